@@ -1,0 +1,136 @@
+#include "engine/processor.h"
+
+#include <cmath>
+
+namespace kova
+{
+
+const juce::StringArray& styleChoices()
+{
+    static const juce::StringArray list { "Largo", "Corto", "Bass Real", "Synth", "808" };
+    return list;
+}
+
+const juce::StringArray& ampChoices()
+{
+    static const juce::StringArray list { "Limpio", "Tubo", "DI" };
+    return list;
+}
+
+const std::array<juce::String, 20>& parameterIds()
+{
+    static const std::array<juce::String, 20> ids {
+        "style", "tone", "drive", "comp", "sub", "glide", "amp", "clean", "level",
+        "edel", "eatk", "ehold", "edec", "esus", "erel",
+        "mono", "legato", "slide", "fret", "bend"
+    };
+    return ids;
+}
+
+namespace
+{
+    // Built once at start-up so that the audio thread's lookups never make a
+    // string (constructing a juce::String from a literal allocates).
+    const auto& ids = parameterIds();
+
+    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+    void addChoiceParameter (Layout& layout, const juce::String& id, const juce::String& name,
+                             const juce::StringArray& choices, int defaultIndex)
+    {
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+    }
+
+    void addBoolParameter (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    }
+
+    void addFloatParameter (Layout& layout, const juce::String& id, const juce::String& name,
+                            juce::NormalisableRange<float> range, float defaultValue, const juce::String& unit)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                                 juce::AudioParameterFloatAttributes().withLabel (unit)));
+    }
+
+    juce::NormalisableRange<float> linear (float start, float end)
+    {
+        return { start, end, 0.0f, 1.0f };
+    }
+
+    /** A range whose normalised middle falls on the given centre value; the
+        factor is worked out in single precision, as the range itself is. */
+    juce::NormalisableRange<float> centred (float start, float end, float centre)
+    {
+        const float skew = std::log (0.5f) / std::log ((centre - start) / (end - start));
+        return { start, end, 0.0f, skew };
+    }
+}
+
+} // namespace kova
+
+juce::AudioProcessorValueTreeState::ParameterLayout KovaProcessor::createParameterLayout()
+{
+    using namespace kova;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    addChoiceParameter (layout, "style", "Style", styleChoices(), 2);
+    addFloatParameter (layout, "tone", "Tone", linear (0.0f, 1.0f), 0.46f, "");
+    addFloatParameter (layout, "drive", "Drive", linear (0.0f, 1.0f), 0.0f, "");
+    addFloatParameter (layout, "comp", "Compressor", linear (0.0f, 1.0f), 0.2f, "");
+    addFloatParameter (layout, "sub", "Sub", linear (0.0f, 1.0f), 0.0f, "");
+    addFloatParameter (layout, "glide", "Glide", centred (0.0f, 1.0f, 0.12f), 0.0f, "s");
+    addChoiceParameter (layout, "amp", "Amp", ampChoices(), 0);
+    addFloatParameter (layout, "clean", "Cleanup", linear (0.0f, 1.0f), 0.0f, "");
+    addFloatParameter (layout, "level", "Volume", linear (-24.0f, 6.0f), -3.0f, "dB");
+    addFloatParameter (layout, "edel", "Env Delay", centred (0.0f, 2.0f, 0.25f), 0.0f, "s");
+    addFloatParameter (layout, "eatk", "Env Attack", centred (0.0f, 2.0f, 0.1f), 0.0f, "s");
+    addFloatParameter (layout, "ehold", "Env Hold", centred (0.0f, 3.0f, 0.3f), 0.0f, "s");
+    addFloatParameter (layout, "edec", "Env Decay", centred (0.02f, 6.0f, 0.6f), 1.0f, "s");
+    addFloatParameter (layout, "esus", "Env Sustain", linear (0.0f, 1.0f), 1.0f, "");
+    addFloatParameter (layout, "erel", "Env Release", centred (0.01f, 3.0f, 0.3f), 0.25f, "s");
+    addBoolParameter (layout, "mono", "Mono", true);
+    addBoolParameter (layout, "legato", "Legato", false);
+    addBoolParameter (layout, "slide", "Slide", false);
+    addBoolParameter (layout, "fret", "Fret Noise", false);
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "bend", 1 }, "Bend Range", 1, 12, 2,
+                                                           juce::AudioParameterIntAttributes().withLabel ("st")));
+    return layout;
+}
+
+std::atomic<float>* KovaProcessor::getRawParameter (const juce::String& paramId) const
+{
+    return paramValues.at (paramId);
+}
+
+kova::ParamSnapshot KovaProcessor::readParamSnapshot() const
+{
+    const auto& id = kova::parameterIds();
+    const auto plain = [this, &id] (int index) { return getRawParameter (id[(size_t) index])->load(); };
+    const auto on = [&plain] (int index) { return plain (index) > 0.5f; };
+
+    // Host order: style tone drive comp sub glide amp clean level
+    //             edel eatk ehold edec esus erel mono legato slide fret bend
+    kova::ParamSnapshot s;
+    s.style  = juce::roundToInt (plain (0));
+    s.tone   = plain (1);
+    s.drive  = plain (2);
+    s.comp   = plain (3);
+    s.sub    = plain (4);
+    s.glide  = plain (5);
+    s.amp    = juce::roundToInt (plain (6));
+    s.clean  = plain (7);
+    s.level  = plain (8);
+    s.mono   = on (15);
+    s.legato = on (16);
+    s.slide  = on (17);
+    s.fret   = on (18);
+    s.edel   = plain (9);
+    s.eatk   = plain (10);
+    s.ehold  = plain (11);
+    s.edec   = plain (12);
+    s.esus   = plain (13);
+    s.erel   = plain (14);
+    s.bend   = juce::roundToInt (plain (19));
+    return s;
+}

@@ -1,0 +1,36 @@
+// Entry point of every test executable: the process runs with a private,
+// empty HOME, so nothing a test saves (presets, remembered folders, window
+// sizes) can reach the real user's documents.
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main (int argc, char** argv)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kova-test-home-XXXXXX").string();
+    const char* home = ::mkdtemp (pattern.data());
+
+    if (home == nullptr)
+        return 2;
+
+    ::setenv ("HOME", home, 1);
+    ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+    ::unsetenv ("XDG_DOCUMENTS_DIR");
+    ::unsetenv ("KOVA_LIB");
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}
