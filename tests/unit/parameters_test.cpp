@@ -121,7 +121,12 @@ TEST (Parameters, SkewPutsTheCentreValueAtMidTravel)
     {
         SCOPED_TRACE (row.id);
         auto& parameter = param (p, row.id);
-        EXPECT_NEAR (parameter.getNormalisableRange().skew, row.skew, 1.0e-6f);
+        const auto& range = parameter.getNormalisableRange();
+        EXPECT_NEAR (range.skew, row.skew, 1.0e-6f);
+
+        // The factor is defined in single precision, logarithm included.
+        const float ratio = (row.centre - range.start) / (range.end - range.start);
+        EXPECT_EQ (range.skew, std::log (0.5f) / std::log (ratio));
         EXPECT_NEAR (parameter.convertFrom0to1 (0.5f), row.centre, 1.0e-6f);
     }
 

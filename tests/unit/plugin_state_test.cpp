@@ -263,14 +263,21 @@ TEST (CompareSlots, StoredSlotIsNotChangedByLaterEdits)
     p.setParameterById ("tone", 0.8f);
     p.selectStateSlot (0);
 
-    // Editing A after restoring it must not reach the stored copy of A.
+    // Edit the restored A and let the values reach the live tree (saving
+    // the state flushes them); the stored copy of A must not follow.
     p.setParameterById ("tone", 0.2f);
+    saveState (p);
+
+    const auto storedTone = [&p]
+    {
+        return (float) p.abSlots[0].getChildWithProperty ("id", "tone").getProperty ("value");
+    };
+
+    EXPECT_EQ (storedTone(), 0.5f);
+
     p.selectStateSlot (1);
-    p.setParameterById ("tone", 0.3f);
-    p.selectStateSlot (0);
-    EXPECT_EQ (plain (p, "tone"), 0.2f);
-    p.selectStateSlot (1);
-    EXPECT_EQ (plain (p, "tone"), 0.3f);
+    EXPECT_EQ (plain (p, "tone"), 0.8f);
+    EXPECT_EQ (storedTone(), 0.2f);
 }
 
 TEST (CompareSlots, SlotArgumentIsClampedAndTheActiveSlotIsANoOp)
