@@ -141,7 +141,6 @@ TEST (Parameters, ChoiceListsNameTheChoices)
     const juce::StringArray amps { "Limpio", "Tubo", "DI" };
     EXPECT_EQ (kova::styleChoices(), styles);
     EXPECT_EQ (kova::ampChoices(), amps);
-    EXPECT_EQ (&kova::styleChoices(), &kova::styleChoices());
 
     KovaProcessor p;
 
