@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include <dlfcn.h>
 
 using namespace kova::test;
 
@@ -58,18 +57,7 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "needs an X display: run under xvfb-run";
 
-        ignoreXErrors();
         PresetFilesTest::SetUp();
-    }
-
-    static void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
     }
 
     /** Saves through the dialog's callback, as the save dialog does on OK. */
