@@ -267,7 +267,7 @@ TEST (SharedLibraryLoads, RequestsDuringALoadKeepOnlyTheNewest)
     TempFolder setA, setB, setC;
     writeSmallSet (setA.folder, "A", 50);
     writeSmallSet (setB.folder, "B");
-    writeSmallSet (setC.folder, "C");
+    writeSmallSet (setC.folder, "C", 50);
 
     SharedLibrary library (setA.folder);
 
@@ -281,8 +281,11 @@ TEST (SharedLibraryLoads, RequestsDuringALoadKeepOnlyTheNewest)
         EXPECT_TRUE (library.loading);
     }
 
-    // "loading" may only drop once the last request is done.
-    ASSERT_TRUE (waitIdle (library));
+    // "loading" may only drop once the last request is done: watch it
+    // closely, so a drop between A and C is seen.
+    while (library.loading)
+        std::this_thread::yield();
+
     {
         const juce::ScopedLock sl (library.lock);
         EXPECT_EQ (library.loadedFolder, setC.folder);
