@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -19,11 +20,17 @@ namespace kova::test
 /** A fresh folder under the temporary directory, removed again at the end. */
 struct TempFolder
 {
+    // mkdtemp, because test processes run side by side and a name that is
+    // merely unused now may be taken by another process a moment later.
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kova-library-test", {}, false))
     {
-        folder.createDirectory();
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("kova-library-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+
+        EXPECT_TRUE (folder.isDirectory());
     }
 
     ~TempFolder() { folder.deleteRecursively(); }
