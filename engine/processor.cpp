@@ -3,7 +3,8 @@
 KovaProcessor::KovaProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "KOVA", createParameterLayout()),
-      presets (apvts, kova::buildFactoryPresets())
+      presets (apvts, kova::buildFactoryPresets()),
+      library (kova::SharedLibrary::getShared())
 {
     for (const auto* id : { "style", "tone", "drive", "comp", "sub", "glide", "amp", "clean", "level",
                             "mono", "legato", "slide", "fret", "bend",

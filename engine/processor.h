@@ -3,11 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/sample_library.h"
 #include "framework/preset_manager.h"
 
 #include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kova
@@ -101,6 +103,7 @@ public:
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState apvts;
     zel::PresetManager presets;
+    std::shared_ptr<kova::SharedLibrary> library;
     std::atomic<float> meterLevel { 0.0f };
     std::atomic<float> meterNote { 40.0f };
     std::array<juce::ValueTree, 2> abSlots;

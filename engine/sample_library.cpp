@@ -1,0 +1,464 @@
+#include "engine/sample_library.h"
+#include "framework/shell_folders.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace kova
+{
+
+namespace
+{
+    constexpr const char* modeKeys[LibraryData::numModes] = { "largo", "corto", "real" };
+    constexpr int minimumFrames = 64;
+
+    int modeForKey (const juce::String& key)
+    {
+        for (int m = 0; m < LibraryData::numModes; ++m)
+            if (key == modeKeys[m])
+                return m;
+
+        return -1;
+    }
+
+    juce::File dataFolderUnder (const juce::File& documents)
+    {
+        return documents.getChildFile ("NUBARO").getChildFile ("KOVA");
+    }
+
+    // Decodes one take; nothing when the file cannot be read or is too short
+    // to interpolate and measure.
+    std::optional<Sample> readTake (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < minimumFrames
+            || reader->lengthInSamples > std::numeric_limits<int>::max() - 4)
+            return std::nullopt;
+
+        const auto length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
+
+        if (! reader->read (&buffer, 0, length, 0, true, true))
+            return std::nullopt;
+
+        Sample take;
+        take.length = length;
+
+        // One zero before the take and three after it, so every four-point
+        // read near either end finds its neighbours.
+        take.data.assign ((size_t) length + 4, 0.0f);
+        const float* source = buffer.getReadPointer (0);
+        std::copy (source, source + length, take.data.begin() + 1);
+
+        take.rms.reserve ((size_t) ((length + Sample::blockSize - 1) / Sample::blockSize));
+
+        for (int b = 0; b < length; b += Sample::blockSize)
+        {
+            const int n = juce::jmin (Sample::blockSize, length - b);
+            double sum = 0.0;
+
+            for (int k = 0; k < n; ++k)
+                sum += (double) source[b + k] * (double) source[b + k];
+
+            const auto level = (float) std::sqrt (sum / n);
+            take.rms.push_back (level);
+            take.peakRms = juce::jmax (take.peakRms, level);
+        }
+
+        return take;
+    }
+
+    // The root nearest to a note among a list's takes, at most maxDistance
+    // away; the lower root wins a tie.
+    std::optional<int> nearestRoot (const std::vector<Sample>& takes, int note, int maxDistance)
+    {
+        std::optional<int> best;
+        int bestDistance = std::numeric_limits<int>::max();
+
+        for (const auto& take : takes)
+        {
+            const int distance = std::abs (take.root - note);
+
+            if (distance > maxDistance)
+                continue;
+
+            if (distance < bestDistance || (distance == bestDistance && take.root < *best))
+            {
+                best = take.root;
+                bestDistance = distance;
+            }
+        }
+
+        return best;
+    }
+}
+
+//==============================================================================
+bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
+{
+    ok = false;
+    count = 0;
+
+    if (! folderHasIndex (folder))
+    {
+        error = "No se encontraron las muestras en " + folder.getFullPathName();
+        return false;
+    }
+
+    const auto index = juce::JSON::parse (folder.getChildFile ("index.json").loadFileAsString());
+
+    sampleRate = (double) index.getProperty ("sr", 44100.0);
+
+    const auto credit = index.getProperty ("credit", {});
+
+    if (credit.isObject())
+    {
+        name       = credit.getProperty ("name", {}).toString();
+        instrument = credit.getProperty ("instrument", {}).toString();
+        bio        = credit.getProperty ("bio", {}).toString();
+        social     = credit.getProperty ("social", {}).toString();
+        social_url = credit.getProperty ("social_url", {}).toString();
+        city       = credit.getProperty ("city", {}).toString();
+
+        const auto photoFile = folder.getChildFile (credit.getProperty ("photo", {}).toString());
+
+        if (photoFile.existsAsFile())
+            photo = juce::ImageFileFormat::loadFrom (photoFile);
+    }
+    else
+    {
+        bio = credit.toString();
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const auto* modeList = index.getProperty ("modes", {}).getArray();
+
+    if (modeList == nullptr)
+    {
+        error = "index.json sin modos";
+        return false;
+    }
+
+    for (const auto& modeObject : *modeList)
+    {
+        const int mode = modeForKey (modeObject.getProperty ("key", {}).toString());
+        const auto* samples = modeObject.getProperty ("samples", {}).getArray();
+
+        if (mode < 0 || samples == nullptr)
+            continue;
+
+        for (const auto& entry : *samples)
+        {
+            if (owner != nullptr && owner->threadShouldExit())
+                return false;
+
+            const int root = (int) entry.getProperty ("root", 40);
+            const auto dyn = (float) entry.getProperty ("dyn", 0.0);
+            const auto file = folder.getChildFile (entry.getProperty ("f", {}).toString());
+
+            if (auto take = readTake (formats, file))
+            {
+                take->root = root;
+                take->dyn = dyn;
+                modes[mode].push_back (std::move (*take));
+                ++count;
+            }
+        }
+    }
+
+    if (modes[0].empty())
+    {
+        error = "Faltan las muestras del modo Largo";
+        return false;
+    }
+
+    buildNoteMaps();
+    ok = true;
+    return true;
+}
+
+//==============================================================================
+void LibraryData::buildNoteMaps()
+{
+    const auto& largo = modes[0];
+
+    for (int m = 0; m < numModes; ++m)
+    {
+        for (int n = 0; n < numNotes; ++n)
+        {
+            auto& map = noteMaps[m][n];
+            map.candidates.clear();
+            map.sourceMode = m;
+
+            // Exact roots first, the mode's own before Largo's; then one
+            // semitone of transposition within the mode, then up to an
+            // octave when borrowing Largo takes.
+            auto root = nearestRoot (modes[m], n, 0);
+
+            if (! root && m != 0)
+            {
+                if ((root = nearestRoot (largo, n, 0)))
+                    map.sourceMode = 0;
+            }
+
+            if (! root)
+                root = nearestRoot (modes[m], n, 1);
+
+            if (! root)
+            {
+                map.sourceMode = 0;
+                root = nearestRoot (largo, n, 12);
+            }
+
+            if (! root)
+                continue;
+
+            const auto& source = modes[map.sourceMode];
+
+            for (int k = 0; k < (int) source.size(); ++k)
+                if (source[(size_t) k].root == *root)
+                    map.candidates.push_back (k);
+        }
+    }
+
+    for (int n = 0; n < numNotes; ++n)
+    {
+        realPartner[n] = -1;
+
+        if (const auto root = nearestRoot (largo, n, 1))
+        {
+            for (int k = 0; k < (int) largo.size(); ++k)
+            {
+                if (largo[(size_t) k].root == *root)
+                {
+                    realPartner[n] = k;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+PickResult LibraryData::pickSample (int mode, int note, float velocity,
+                                    std::uint32_t& rngState, const Sample*& lastPicked) const noexcept
+{
+    PickResult result;
+
+    if (! ok)
+        return result;
+
+    mode = juce::jlimit (0, numModes - 1, mode);
+    note = juce::jlimit (0, numNotes - 1, note);
+
+    const auto& map = noteMaps[mode][note];
+
+    if (map.candidates.empty())
+        return result;
+
+    const auto& takes = modes[map.sourceMode];
+    const float target = (velocity - 0.65f) * 12.0f;
+
+    int best = -1, second = -1;
+    float bestDistance = 1.0e9f, secondDistance = 1.0e9f;
+
+    for (const int k : map.candidates)
+    {
+        const float distance = std::abs (takes[(size_t) k].dyn - target);
+
+        if (distance < bestDistance)
+        {
+            second = best;
+            secondDistance = bestDistance;
+            best = k;
+            bestDistance = distance;
+        }
+        else if (distance < secondDistance)
+        {
+            second = k;
+            secondDistance = distance;
+        }
+    }
+
+    int chosen = best;
+
+    // Two takes of nearly the same dynamic share the note at random, but the
+    // same one never plays twice in a row.
+    if (second >= 0 && secondDistance - bestDistance < 3.0f)
+    {
+        rngState = rngState * 1664525u + 1013904223u;
+        chosen = (rngState & 0x10000u) != 0 ? best : second;
+
+        if (&takes[(size_t) chosen] == lastPicked)
+            chosen = (chosen == best ? second : best);
+    }
+
+    result.sample = &takes[(size_t) chosen];
+    result.fellBack = (map.sourceMode == 0 && mode != 0);
+    lastPicked = result.sample;
+
+    if (mode == 2 && ! result.fellBack && realPartner[note] >= 0)
+        result.partner = &modes[0][(size_t) realPartner[note]];
+
+    return result;
+}
+
+//==============================================================================
+juce::File userDataFolder()
+{
+    return dataFolderUnder (zel::userDocumentsFolder());
+}
+
+bool folderHasIndex (const juce::File& folder)
+{
+    return folder.getChildFile ("index.json").existsAsFile();
+}
+
+juce::File findLibraryFolder()
+{
+    return findLibraryFolder (zel::userDocumentsFolder(), zel::publicDocumentsFolder());
+}
+
+juce::File findLibraryFolder (const juce::File& userDocuments, const juce::File& publicDocuments)
+{
+    // The variable is trusted as it stands: a wrong folder shows up as the
+    // load's error rather than being silently replaced by another set.
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KOVA_LIB", {});
+
+    if (fromEnvironment.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile (fromEnvironment);
+
+    const auto userData = dataFolderUnder (userDocuments);
+    juce::Array<juce::File> candidates;
+
+    const auto stored = userData.getChildFile ("carpeta_muestras.txt").loadFileAsString().trim();
+
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
+        candidates.add (juce::File (stored));
+
+    for (const auto& documents : { userDocuments, publicDocuments })
+    {
+        const auto root = dataFolderUnder (documents);
+        candidates.add (root.getChildFile ("Muestras"));
+        candidates.add (root.getChildFile ("KOVA_Muestras"));
+        candidates.add (root);
+        candidates.add (root.getChildFile ("Muestras").getChildFile ("KOVA_Muestras"));
+    }
+
+    for (const auto& candidate : candidates)
+        if (folderHasIndex (candidate))
+            return candidate;
+
+    return userData.getChildFile ("Muestras");
+}
+
+//==============================================================================
+SharedLibrary::SharedLibrary()
+    : SharedLibrary (findLibraryFolder())
+{
+}
+
+SharedLibrary::SharedLibrary (const juce::File& initialFolder)
+    : juce::Thread ("KOVA muestras")
+{
+    requestLoad (initialFolder);
+    startThread();
+}
+
+SharedLibrary::~SharedLibrary()
+{
+    // A running load notices the exit request before its next take.
+    stopThread (stopTimeoutMs);
+}
+
+SharedLibrary::InstanceHolder& SharedLibrary::holder()
+{
+    static InstanceHolder h;
+    return h;
+}
+
+std::shared_ptr<SharedLibrary> SharedLibrary::getShared()
+{
+    auto& h = holder();
+
+    // Held while a new library searches and starts, so a second caller waits
+    // for it and shares it instead of starting a loader of its own.
+    const juce::SpinLock::ScopedLockType sl (h.instanceLock);
+
+    if (auto live = h.instance.lock())
+        return live;
+
+    auto made = std::make_shared<SharedLibrary>();
+    h.instance = made;
+    return made;
+}
+
+void SharedLibrary::requestLoad (const juce::File& folder)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        requestedFolder = folder;
+        requestPending = true;
+    }
+
+    // Raised only after the request is recorded, and cleared by the loader
+    // only under the lock with nothing pending, so it is never false while a
+    // request waits.
+    loading = true;
+    notify();
+}
+
+void SharedLibrary::run()
+{
+    while (! threadShouldExit())
+    {
+        juce::File folder;
+        bool taken = false;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (requestPending)
+            {
+                folder = requestedFolder;
+                requestPending = false;
+                taken = true;
+            }
+            else
+            {
+                loading = false;
+            }
+        }
+
+        if (! taken)
+        {
+            // A notify() sent since the check above leaves the event
+            // signalled, so this returns at once and the request is seen.
+            wait (-1);
+            continue;
+        }
+
+        auto set = std::make_unique<LibraryData>();
+        const bool loaded = set->load (folder, this);
+
+        const juce::ScopedLock sl (lock);
+        loadedFolder = folder;
+        lastError = loaded ? juce::String() : set->error;
+
+        if (loaded)
+        {
+            current = set.get();
+            loadedSets.push_back (std::move (set));
+        }
+
+        if (! requestPending)
+            loading = false;
+    }
+}
+
+} // namespace kova

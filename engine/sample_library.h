@@ -1,0 +1,183 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kova
+{
+
+/** One recorded take, held completely in memory.
+
+    The take's samples sit between one leading and three trailing zeros, so
+    the four-point interpolator can read past both ends without tests.
+*/
+struct Sample
+{
+    std::vector<float> data;  // length + 4 values; take sample i is data[i + 1]
+    std::vector<float> rms;   // RMS of each block of 441 take samples
+    int root = 40;
+    int length = 0;
+    float dyn = 0.0f;
+    float peakRms = 1.0e-6f;
+
+    /** Catmull-Rom read at a fractional position; valid for 0 <= pos < length + 1,
+        without bounds tests (callers keep pos inside the take). */
+    float readInterpolated (double pos) const noexcept
+    {
+        const auto i = (int) pos;
+        const auto t = (float) (pos - (double) i);
+        const float* y = data.data() + i;
+
+        const float c1 = 0.5f * (y[2] - y[0]);
+        const float c2 = y[0] - 2.5f * y[1] + 2.0f * y[2] - 0.5f * y[3];
+        const float c3 = 1.5f * (y[1] - y[2]) + 0.5f * (y[3] - y[0]);
+        return y[1] + t * (c1 + t * (c2 + t * c3));
+    }
+
+    /** The block level at a sample position, clamped to the first and last
+        blocks; 0 for a take without a level curve. */
+    float rmsAt (double pos) const noexcept
+    {
+        if (rms.empty())
+            return 0.0f;
+
+        const double k = pos / (double) blockSize;
+
+        if (! (k >= 1.0))
+            return rms.front();
+
+        if (k >= (double) rms.size())
+            return rms.back();
+
+        return rms[(size_t) k];
+    }
+
+    static constexpr int blockSize = 441;
+};
+
+/** The takes that can serve one note in one mode. */
+struct NoteMap
+{
+    int sourceMode = 0;            // the map's own mode, or 0 when it borrows Largo takes
+    std::vector<int> candidates;   // indices into LibraryData::modes[sourceMode], ascending
+};
+
+/** The outcome of a take choice. */
+struct PickResult
+{
+    const Sample* sample = nullptr;   // null when no take serves the note
+    const Sample* partner = nullptr;  // "Bass Real" only: the Largo take to hand over to
+    bool fellBack = false;            // a Largo take stands in for Corto or Bass Real
+};
+
+/** One sample set: the takes of the three modes (0 "largo", 1 "corto",
+    2 "real"), the credits shown by the editor, and the note maps.
+
+    Filled once on the loader thread, then read without locks and never
+    changed; pointers to its takes stay valid for the set's whole life.
+*/
+struct LibraryData
+{
+    static constexpr int numModes = 3;
+    static constexpr int numNotes = 128;
+
+    /** Fills this empty set from a folder holding "index.json". When an owner
+        thread is given, its exit request cancels the load between takes. */
+    bool load (const juce::File& folder, juce::Thread* owner);
+
+    /** Works out which takes serve each note of each mode, and each note's
+        "Bass Real" partner. */
+    void buildNoteMaps();
+
+    /** Chooses the take for a note-on. Touches nothing but the caller's
+        random state and last pick; no locks, no allocation. */
+    PickResult pickSample (int mode, int note, float velocity,
+                           std::uint32_t& rngState, const Sample*& lastPicked) const noexcept;
+
+    bool ok = false;
+    int count = 0;
+    double sampleRate = 44100.0;
+    juce::String error;
+    juce::String name;
+    juce::String instrument;
+    juce::String bio;
+    juce::String social;
+    juce::String social_url;
+    juce::String city;
+    juce::Image photo;
+    std::vector<Sample> modes[numModes];
+    NoteMap noteMaps[numModes][numNotes];
+    int realPartner[numNotes] = {};
+};
+
+/** Documents/NUBARO/KOVA of the current user; not created. */
+juce::File userDataFolder();
+
+/** True when the folder holds "index.json" as a regular file. */
+bool folderHasIndex (const juce::File& folder);
+
+/** The folder to load at start: "KOVA_LIB", then the stored choice, then the
+    default folders under the user's and the public documents folders. */
+juce::File findLibraryFolder();
+
+/** The same search over the given documents folders, which lets the search
+    be exercised without the machine's real folders. */
+juce::File findLibraryFolder (const juce::File& userDocuments, const juce::File& publicDocuments);
+
+/** The process-wide sample library: one loader thread per process, shared by
+    every instrument instance.
+
+    The newest successfully loaded set is published through `current`, which
+    the audio thread reads without locks. Every set ever published stays alive
+    until the library itself goes, so readers never see a freed set.
+*/
+class SharedLibrary final : public juce::Thread
+{
+public:
+    /** Searches the sample folder, queues its load and starts the loader. */
+    SharedLibrary();
+
+    /** Queues the given folder instead of searching for one. */
+    explicit SharedLibrary (const juce::File& initialFolder);
+
+    ~SharedLibrary() override;
+
+    /** The live library of this process, created when there is none. */
+    static std::shared_ptr<SharedLibrary> getShared();
+
+    /** Asks the loader to load a folder; a request made while a load runs
+        replaces any request still waiting. */
+    void requestLoad (const juce::File& folder);
+
+    void run() override;
+
+    juce::CriticalSection lock;            // guards the next five members
+    juce::File requestedFolder;
+    juce::File loadedFolder;
+    juce::String lastError;
+    bool requestPending = false;
+    std::vector<std::unique_ptr<LibraryData>> loadedSets;
+
+    std::atomic<LibraryData*> current { nullptr };
+    std::atomic<bool> loading { true };
+
+    static constexpr int stopTimeoutMs = 5000;
+
+private:
+    struct InstanceHolder
+    {
+        juce::SpinLock instanceLock;
+        std::weak_ptr<SharedLibrary> instance;
+    };
+
+    static InstanceHolder& holder();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedLibrary)
+};
+
+} // namespace kova
