@@ -313,7 +313,7 @@ float VoiceEngine::processChain (float total, float offset, const ParamSnapshot&
     // The sub-octave follows the mono pitch and the voices' loudness.
     const float subNote = offset + pitch;
 
-    if (subNote != subPitchCached)
+    if (! sameValue (subNote, subPitchCached))
     {
         subPitchCached = subNote;
         subIncrement = 440.0f * std::pow (2.0f, (subNote - 69.0f) / 12.0f) * 0.5f * c.dt;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace kova
 {
@@ -40,6 +41,12 @@ inline float wrapPhase (float phase) noexcept
     }
 
     return phase;
+}
+
+/** Exact comparison, for caches keyed by the value they were computed from. */
+inline bool sameValue (float a, float b) noexcept
+{
+    return std::equal_to<float>() (a, b);
 }
 
 /** 10^(dB / 20), with everything at or below -100 dB counted as silence. */

@@ -53,6 +53,7 @@ void SampleVoice::start (const Sample* take, const Sample* partnerTake, bool fel
 
     sample = take;
     partner = partnerTake;
+    ratioNote = partnerRatioNote = -1.0e9f;
     pos = partnerPos = 0.0;
     crossfade = 0.0f;
     releaseLevel = releaseMul = 1.0f;
@@ -73,7 +74,7 @@ float SampleVoice::step (float noteNumber) noexcept
     else
         note = noteNumber;
 
-    if (noteNumber != ratioNote)
+    if (! sameValue (noteNumber, ratioNote))
     {
         ratioNote = noteNumber;
         ratio = std::exp2 (((double) noteNumber - (double) sample->root) / 12.0);
@@ -88,7 +89,7 @@ float SampleVoice::step (float noteNumber) noexcept
     {
         if (crossfade > 0.0f)
         {
-            if (noteNumber != partnerRatioNote)
+            if (! sameValue (noteNumber, partnerRatioNote))
             {
                 partnerRatioNote = noteNumber;
                 partnerRatio = std::exp2 (((double) noteNumber - (double) partner->root) / 12.0);
@@ -347,7 +348,7 @@ float SynthVoice::render (float frequency, float cutoffExp) noexcept
     const float q = (phase[2] < 0.5f ? 1.0f : -1.0f) + polyBlep (phase[2], d[2]) - polyBlep (t2, d[2]);
     const float mix = (s0 + s1) * 0.42f + q * 0.3f;
 
-    if (cutoffExp != cutoffExpCached)
+    if (! sameValue (cutoffExp, cutoffExpCached))
     {
         cutoffExpCached = cutoffExp;
         cutoffBase = 90.0f * std::pow (40.0f, cutoffExp);
