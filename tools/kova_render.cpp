@@ -2,6 +2,7 @@
 // file, so that it can be heard and measured without an audio device.
 
 #include "tools/offline_render.h"
+#include "tools/sample_set_maker.h"
 
 #include <iostream>
 
@@ -97,7 +98,7 @@ int main (int argc, char** argv)
     const auto audio = kova::renderOffline (processor, sequence, settings);
     const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    if (! kova::writeWavFile (output, audio, settings.sampleRate))
+    if (! kova::writeAudioFile (output, audio, settings.sampleRate))
     {
         std::cerr << "cannot write " << output.getFullPathName() << "\n";
         return 1;

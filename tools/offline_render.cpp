@@ -1,6 +1,5 @@
 #include "tools/offline_render.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tools/sample_set_maker.h"
 
 #include <cmath>
 
@@ -129,24 +128,6 @@ bool loadSampleSet (KovaProcessor& processor, const juce::File& folder, int time
 
     const juce::ScopedLock sl (library.lock);
     return library.current.load() != nullptr && library.loadedFolder == folder && library.lastError.isEmpty();
-}
-
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
 } // namespace kova

@@ -43,7 +43,4 @@ bool waitForLoader (KovaProcessor& processor, int timeoutMs = 60000);
     finish; true when the set it then publishes came from that folder. */
 bool loadSampleSet (KovaProcessor& processor, const juce::File& folder, int timeoutMs = 60000);
 
-/** Writes a buffer as a 24-bit WAV file. */
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
-
 } // namespace kova
