@@ -1,5 +1,4 @@
 #include "tools/offline_render.h"
-#include "tools/sample_set_maker.h"
 
 #include <cmath>
 
