@@ -56,6 +56,10 @@ ChainSettings ChainSettings::make (const ParamSnapshot& s, double sampleRate, in
     c.cleanDrive = 4.0f * s.drive + 1.0f;
     c.cleanBlend = std::min (8.0f * s.drive, 1.0f);
     c.tubeNorm = std::sqrt (c.tubeDrive);
+
+    // Worked out by the same run-time tanh as the signal's, never folded by
+    // the compiler, so that silence stays exactly 0 through the tube.
+    c.tubeBias = std::tanh (0.18f + 0.0f * s.drive);
     c.diNorm = std::pow (c.diDrive, 0.6f);
     c.cleanNorm = std::pow (c.cleanDrive, 0.75f);
 
@@ -335,8 +339,7 @@ float VoiceEngine::processChain (float total, float offset, const ParamSnapshot&
     {
         case 1:
         {
-            static const float bias = std::tanh (0.18f);
-            float y = (std::tanh (c.tubeDrive * x + 0.18f) - bias) / c.tubeNorm * 1.25f;
+            float y = (std::tanh (c.tubeDrive * x + 0.18f) - c.tubeBias) / c.tubeNorm * 1.25f;
             y = midPeak.process (lowPeak.process (y));
             x = tubeLp.process (y).low;
             break;

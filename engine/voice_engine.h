@@ -353,6 +353,7 @@ struct ChainSettings
     float envReleaseMul = 0.0f;
 
     // Drive normalisers, depending on the drive only.
+    float tubeBias = 0.0f;
     float tubeNorm = 1.0f;
     float diNorm = 1.0f;
     float cleanNorm = 1.0f;
