@@ -100,7 +100,7 @@ inline std::complex<double> demodulate (const float* x, int centre, int halfWidt
     span (unambiguous over +-50 Hz), then over the whole span. */
 inline double measureFrequency (const float* x, int start, int length, double sampleRate, double expected)
 {
-    const int halfWidth = (int) (0.1 * sampleRate);
+    const int halfWidth = std::min ((int) (0.1 * sampleRate), length / 4);
     const auto phaseStep = [&] (int from, int to, double f)
     {
         return std::arg (demodulate (x, to, halfWidth, f, sampleRate) * std::conj (demodulate (x, from, halfWidth, f, sampleRate)));
