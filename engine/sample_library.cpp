@@ -50,9 +50,11 @@ namespace
 
         // One zero before the take and three after it, so every four-point
         // read near either end finds its neighbours.
-        take.data.assign ((size_t) length + 4, 0.0f);
         const float* source = buffer.getReadPointer (0);
-        std::copy (source, source + length, take.data.begin() + 1);
+        take.data.reserve ((size_t) length + 4);
+        take.data.push_back (0.0f);
+        take.data.insert (take.data.end(), source, source + length);
+        take.data.insert (take.data.end(), 3, 0.0f);
 
         take.rms.reserve ((size_t) ((length + Sample::blockSize - 1) / Sample::blockSize));
 

@@ -1,0 +1,401 @@
+#include "library_fixture.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace kova::test
+{
+namespace
+{
+
+struct SampleSetTest : ::testing::Test
+{
+    TempFolder dir;
+    LibraryData set;
+
+    bool load() { return set.load (dir.folder, nullptr); }
+
+    void largoIndex (const juce::String& samples)
+    {
+        writeIndex (dir.folder, "{\"modes\": [{\"key\": \"largo\", \"samples\": [" + samples + "]}]}");
+    }
+};
+
+//==============================================================================
+struct FormatCase { const char* file; bool lossless; };
+
+struct TakeFormats : SampleSetTest, ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P (TakeFormats, ATakeInThisFormatLoads)
+{
+    const auto& param = GetParam();
+    const int frames = 600;
+    const auto audio = makeAudio (frames, [] (int i) { return 0.5f * std::sin ((float) i * 0.05f); });
+    ASSERT_TRUE (writeAudioFile (dir / param.file, audio));
+    largoIndex (juce::String ("{\"root\": 33, \"dyn\": 2, \"f\": \"") + param.file + "\"}");
+
+    ASSERT_TRUE (load()) << set.error;
+    ASSERT_EQ (set.count, 1);
+    const auto& take = set.modes[0][0];
+    EXPECT_EQ (take.root, 33);
+    EXPECT_FLOAT_EQ (take.dyn, 2.0f);
+
+    if (param.lossless)
+    {
+        ASSERT_EQ (take.length, frames);
+
+        for (int i = 0; i < frames; ++i)
+            ASSERT_NEAR (take.data[(size_t) i + 1], audio.getSample (0, i), 1.0e-5f) << i;
+    }
+    else
+    {
+        ASSERT_GE (take.length, frames);
+        EXPECT_NEAR (take.peakRms, 0.5f / std::sqrt (2.0f), 0.05f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BasicFormats, TakeFormats,
+                          ::testing::Values (FormatCase { "a.wav", true }, FormatCase { "a.aiff", true },
+                                             FormatCase { "a.flac", true }, FormatCase { "a.ogg", false }));
+
+//==============================================================================
+// Sets that must fail, with the exact text the about box shows.
+struct FailureCase
+{
+    const char* what;
+    const char* index;   // nullptr: no "index.json" at all
+    const char* error;   // for a missing index, the folder's path follows
+};
+
+struct FailingSets : SampleSetTest, ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P (FailingSets, FailWithTheirText)
+{
+    const auto& param = GetParam();
+    writeTake (dir / "short.wav", 63);
+    writeTake (dir / "good.wav", 100);
+
+    if (param.index != nullptr)
+        writeIndex (dir.folder, param.index);
+
+    // Without an index the text names the folder that was searched.
+    const auto expected = juce::String (param.error) + (param.index != nullptr ? juce::String() : dir.folder.getFullPathName());
+    EXPECT_FALSE (load());
+    EXPECT_FALSE (set.ok);
+    EXPECT_EQ (set.error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Index, FailingSets,
+    ::testing::Values (
+        FailureCase { "no index", nullptr, "No se encontraron las muestras en " },
+        FailureCase { "modes is an object", R"({"modes": {"key": "largo", "samples": [{"f": "good.wav"}]}})", "index.json sin modos" },
+        FailureCase { "no modes", R"({"sr": 44100})", "index.json sin modos" },
+        FailureCase { "not JSON", R"({"modes": [ {"key": "largo", )", "index.json sin modos" },
+        FailureCase { "top level array", R"([{"key": "largo", "samples": [{"f": "good.wav"}]}])", "index.json sin modos" },
+        FailureCase { "empty modes", R"({"modes": []})", "Faltan las muestras del modo Largo" },
+        FailureCase { "capital key", R"({"modes": [{"key": "Largo", "samples": [{"f": "good.wav"}]}]})", "Faltan las muestras del modo Largo" },
+        FailureCase { "only short Largo", R"({"modes": [{"key": "largo", "samples": [{"f": "short.wav"}]}]})", "Faltan las muestras del modo Largo" },
+        FailureCase { "missing Largo file", R"({"modes": [{"key": "largo", "samples": [{"f": "gone.wav"}]}]})", "Faltan las muestras del modo Largo" },
+        FailureCase { "only other modes", R"({"modes": [{"key": "corto", "samples": [{"f": "good.wav"}]},
+                                                        {"key": "real", "samples": [{"f": "good.wav"}]}]})", "Faltan las muestras del modo Largo" }),
+    [] (const auto& info) { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
+
+TEST_F (SampleSetTest, AnIndexDirectoryCountsAsNoIndex)
+{
+    (dir / "index.json").createDirectory();
+    EXPECT_FALSE (folderHasIndex (dir.folder));
+    EXPECT_FALSE (load());
+    EXPECT_EQ (set.error, "No se encontraron las muestras en " + dir.folder.getFullPathName());
+}
+
+//==============================================================================
+struct LengthCase { int frames; int rmsEntries; };  // 0 entries: the take is skipped
+
+struct TakeLengths : SampleSetTest, ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P (TakeLengths, DecideLoadingAndTheLevelCurve)
+{
+    const auto& param = GetParam();
+    writeTake (dir / "t.wav", param.frames);
+    writeTake (dir / "anchor.wav", 100);  // keeps the set loadable when "t" is skipped
+    largoIndex (R"({"f": "anchor.wav"}, {"root": 50, "f": "t.wav"})");
+
+    ASSERT_TRUE (load());
+
+    if (param.rmsEntries == 0)
+    {
+        EXPECT_EQ (set.count, 1);
+        return;
+    }
+
+    ASSERT_EQ (set.count, 2);
+    const auto& take = set.modes[0][1];
+    EXPECT_EQ (take.length, param.frames);
+    ASSERT_EQ (take.data.size(), (size_t) param.frames + 4);
+    EXPECT_EQ (take.data.front(), 0.0f);
+
+    for (size_t k = take.data.size() - 3; k < take.data.size(); ++k)
+        EXPECT_EQ (take.data[k], 0.0f);
+
+    EXPECT_EQ ((int) take.rms.size(), param.rmsEntries);
+
+    // The last block holds only what is left of the take.
+    const int lastStart = (param.rmsEntries - 1) * 441;
+    double sum = 0.0;
+
+    for (int i = lastStart; i < param.frames; ++i)
+        sum += (double) take.data[(size_t) i + 1] * take.data[(size_t) i + 1];
+
+    EXPECT_NEAR (take.rms.back(), std::sqrt (sum / (param.frames - lastStart)), 1.0e-6);
+    EXPECT_EQ (take.peakRms, *std::max_element (take.rms.begin(), take.rms.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Edges, TakeLengths,
+                          ::testing::Values (LengthCase { 63, 0 }, LengthCase { 64, 1 }, LengthCase { 441, 1 },
+                                             LengthCase { 442, 2 }, LengthCase { 882, 2 }, LengthCase { 883, 3 }));
+
+TEST_F (SampleSetTest, TheSecondBlockOfA442FrameTakeIsItsLastSample)
+{
+    ASSERT_TRUE (writeAudioFile (dir / "t.wav", makeAudio (442, [] (int i) { return i == 441 ? -0.375f : 0.25f; })));
+    largoIndex (R"({"f": "t.wav"})");
+
+    ASSERT_TRUE (load());
+    const auto& take = set.modes[0][0];
+    ASSERT_EQ (take.rms.size(), 2u);
+    EXPECT_FLOAT_EQ (take.rms[0], 0.25f);
+    EXPECT_FLOAT_EQ (take.rms[1], 0.375f);
+    EXPECT_FLOAT_EQ (take.peakRms, 0.375f);
+}
+
+TEST_F (SampleSetTest, ASilentTakeKeepsTheLevelFloor)
+{
+    ASSERT_TRUE (writeAudioFile (dir / "t.wav", makeAudio (500, [] (int) { return 0.0f; })));
+    largoIndex (R"({"f": "t.wav"})");
+
+    ASSERT_TRUE (load());
+    EXPECT_EQ (set.modes[0][0].rms, (std::vector<float> { 0.0f, 0.0f }));
+    EXPECT_FLOAT_EQ (set.modes[0][0].peakRms, 1.0e-6f);
+}
+
+TEST_F (SampleSetTest, AStereoTakeContributesItsLeftChannel)
+{
+    ASSERT_TRUE (writeAudioFile (dir / "s.wav", makeAudio (300, {}, 2, [] (int c, int) { return c == 0 ? 0.25f : -0.75f; })));
+    largoIndex (R"({"f": "s.wav"})");
+
+    ASSERT_TRUE (load());
+    const auto& take = set.modes[0][0];
+    EXPECT_EQ (take.length, 300);
+    EXPECT_FLOAT_EQ (take.data[1], 0.25f);
+    EXPECT_FLOAT_EQ (take.data[300], 0.25f);
+    EXPECT_FLOAT_EQ (take.peakRms, 0.25f);
+}
+
+//==============================================================================
+TEST_F (SampleSetTest, DefaultsModeKeysAndOrder)
+{
+    for (auto* name : { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" })
+        writeTake (dir / name, 100);
+
+    (dir / "sub").createDirectory();
+    writeTake (dir / "sub/f.wav", 100);
+
+    writeIndex (dir.folder, R"({
+        "sr": 48000,
+        "extra": "ignored",
+        "modes": [
+            {"key": "largo", "samples": [{"f": "a.wav"}, {"root": 45, "dyn": -2.5, "f": "sub/f.wav"}]},
+            {"key": "Corto", "samples": [{"f": "b.wav"}]},
+            {"samples": [{"f": "b.wav"}]},
+            {"key": "corto"},
+            {"key": "corto", "samples": {"f": "b.wav"}},
+            {"key": "real", "samples": [{"root": 52, "f": "c.wav"}, {"f": "missing.wav"}, {"f": "notes.txt"}]},
+            {"key": "largo", "samples": [{"root": 47.0, "dyn": 1, "f": "d.wav"}]},
+            {"key": "corto", "samples": [{"root": 38, "f": "e.wav"}]}
+        ]})");
+    ASSERT_TRUE ((dir / "notes.txt").replaceWithText ("not audio"));
+
+    ASSERT_TRUE (load()) << set.error;
+    EXPECT_TRUE (set.ok);
+    EXPECT_TRUE (set.error.isEmpty());
+    EXPECT_EQ (set.sampleRate, 48000.0);
+    EXPECT_EQ (set.count, 5);
+
+    ASSERT_EQ (set.modes[0].size(), 3u);
+    EXPECT_EQ (set.modes[0][0].root, 40);
+    EXPECT_EQ (set.modes[0][0].dyn, 0.0f);
+    EXPECT_EQ (set.modes[0][1].root, 45);
+    EXPECT_EQ (set.modes[0][1].dyn, -2.5f);
+    EXPECT_EQ (set.modes[0][2].root, 47);
+    EXPECT_EQ (set.modes[0][2].dyn, 1.0f);
+
+    ASSERT_EQ (set.modes[1].size(), 1u);
+    EXPECT_EQ (set.modes[1][0].root, 38);
+    ASSERT_EQ (set.modes[2].size(), 1u);
+    EXPECT_EQ (set.modes[2][0].root, 52);
+}
+
+TEST_F (SampleSetTest, TheSampleRateDefaultsTo44100)
+{
+    writeTake (dir / "a.wav", 100);
+    largoIndex (R"({"f": "a.wav"})");
+    ASSERT_TRUE (load());
+    EXPECT_EQ (set.sampleRate, 44100.0);
+}
+
+//==============================================================================
+struct CreditCase
+{
+    const char* what;
+    const char* credit;  // the JSON value of "credit", or nullptr for none
+    const char* name;
+    const char* instrument;
+    const char* bio;
+    const char* social;
+    const char* socialUrl;
+    const char* city;
+};
+
+struct CreditForms : SampleSetTest, ::testing::WithParamInterface<CreditCase> {};
+
+TEST_P (CreditForms, FillTheCreditTexts)
+{
+    const auto& param = GetParam();
+    writeTake (dir / "a.wav", 100);
+    const juce::String credit = param.credit != nullptr ? juce::String ("\"credit\": ") + param.credit + ", " : juce::String();
+    writeIndex (dir.folder, "{" + credit + R"("modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
+
+    ASSERT_TRUE (load());
+    EXPECT_EQ (set.name, juce::String::fromUTF8 (param.name));
+    EXPECT_EQ (set.instrument, juce::String::fromUTF8 (param.instrument));
+    EXPECT_EQ (set.bio, juce::String::fromUTF8 (param.bio));
+    EXPECT_EQ (set.social, juce::String::fromUTF8 (param.social));
+    EXPECT_EQ (set.social_url, juce::String::fromUTF8 (param.socialUrl));
+    EXPECT_EQ (set.city, juce::String::fromUTF8 (param.city));
+    EXPECT_FALSE (set.photo.isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Index, CreditForms,
+    ::testing::Values (
+        CreditCase { "object", R"({"name": "Ana Ruiz", "instrument": "Bajo", "bio": "Toca desde niña.", "social": "@ana",
+                                   "social_url": "https://example.com/ana", "city": "Córdoba", "other": 1})",
+                     "Ana Ruiz", "Bajo", "Toca desde niña.", "@ana", "https://example.com/ana", "Córdoba" },
+        CreditCase { "partial object with a number", R"({"name": "Ana", "city": 1984})", "Ana", "", "", "", "", "1984" },
+        CreditCase { "plain string", R"("Una biografía sola")", "", "", "Una biografía sola", "", "", "" },
+        CreditCase { "number", "7", "", "", "7", "", "", "" },
+        CreditCase { "missing photo", R"({"name": "Ana", "photo": "nadie.png"})", "Ana", "", "", "", "", "" },
+        CreditCase { "absent", nullptr, "", "", "", "", "", "" }),
+    [] (const auto& info) { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
+
+TEST_F (SampleSetTest, APhotoInASubFolderIsDecoded)
+{
+    juce::Image image (juce::Image::RGB, 12, 8, true);
+    image.setPixelAt (3, 2, juce::Colours::orange);
+    (dir / "img").createDirectory();
+    {
+        auto out = (dir / "img/foto.png").createOutputStream();
+        ASSERT_NE (out, nullptr);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
+    }
+    writeTake (dir / "a.wav", 100);
+    writeIndex (dir.folder, R"({"credit": {"name": "Ana", "photo": "img/foto.png"},
+                                "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
+
+    ASSERT_TRUE (load());
+    ASSERT_TRUE (set.photo.isValid());
+    EXPECT_EQ (set.photo.getWidth(), 12);
+    EXPECT_EQ (set.photo.getHeight(), 8);
+    EXPECT_EQ (set.photo.getPixelAt (3, 2).getARGB(), juce::Colours::orange.getARGB());
+}
+
+TEST_F (SampleSetTest, AnUndecodablePhotoIsNoError)
+{
+    ASSERT_TRUE ((dir / "foto.png").replaceWithText ("not an image"));
+    writeTake (dir / "a.wav", 100);
+    writeIndex (dir.folder, R"({"credit": {"photo": "foto.png"}, "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
+
+    ASSERT_TRUE (load());
+    EXPECT_FALSE (set.photo.isValid());
+}
+
+//==============================================================================
+TEST_F (SampleSetTest, TheOwnersExitRequestCancelsBetweenTakes)
+{
+    writeTake (dir / "a.wav", 100);
+    largoIndex (R"({"f": "a.wav"}, {"f": "a.wav"})");
+
+    struct Owner : juce::Thread
+    {
+        Owner() : juce::Thread ("owner") {}
+        void run() override {}
+    } owner;
+
+    owner.signalThreadShouldExit();
+    EXPECT_FALSE (set.load (dir.folder, &owner));
+    EXPECT_FALSE (set.ok);
+    EXPECT_TRUE (set.error.isEmpty());
+    EXPECT_EQ (set.count, 0);
+}
+
+//==============================================================================
+// Interpolated reads and level lookups on a take built in memory.
+Sample takeOf (std::vector<float> samples)
+{
+    Sample take;
+    take.length = (int) samples.size();
+    take.data.push_back (0.0f);
+    take.data.insert (take.data.end(), samples.begin(), samples.end());
+    take.data.insert (take.data.end(), 3, 0.0f);
+    return take;
+}
+
+// Catmull-Rom halfway between y1 and y2.
+float halfway (float y0, float y1, float y2, float y3)
+{
+    return (-y0 + 9.0f * y1 + 9.0f * y2 - y3) / 16.0f;
+}
+
+TEST (SampleReads, WholePositionsReturnTheTakeSamples)
+{
+    const auto take = takeOf ({ 0.5f, -0.25f, 0.75f, 0.125f, -1.0f });
+
+    for (int i = 0; i < take.length; ++i)
+        EXPECT_FLOAT_EQ (take.readInterpolated (i), take.data[(size_t) i + 1]) << i;
+}
+
+TEST (SampleReads, HalfPositionsBlendFourNeighboursWithZerosBeyondBothEnds)
+{
+    const auto take = takeOf ({ 0.5f, -0.25f, 0.75f, 0.125f, -1.0f });
+
+    struct Case { double pos; float expected; };
+
+    for (const auto& c : { Case { 0.5, halfway (0.0f, 0.5f, -0.25f, 0.75f) },
+                           Case { 2.5, halfway (-0.25f, 0.75f, 0.125f, -1.0f) },
+                           Case { 3.5, halfway (0.75f, 0.125f, -1.0f, 0.0f) },
+                           Case { 4.5, halfway (0.125f, -1.0f, 0.0f, 0.0f) } })
+        EXPECT_NEAR (take.readInterpolated (c.pos), c.expected, 1.0e-6f) << c.pos;
+}
+
+TEST (SampleReads, AStraightLineStaysStraight)
+{
+    const auto take = takeOf ({ 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f });
+    EXPECT_NEAR (take.readInterpolated (2.25), 0.225f, 1.0e-6f);
+    EXPECT_NEAR (take.readInterpolated (3.75), 0.375f, 1.0e-6f);
+}
+
+TEST (SampleLevels, LookupsClampToTheCurve)
+{
+    Sample take = takeOf (std::vector<float> (1000, 0.0f));
+    EXPECT_EQ (take.rmsAt (100.0), 0.0f);
+
+    take.rms = { 0.1f, 0.2f, 0.3f };
+
+    struct Case { double pos; float expected; };
+
+    for (const auto& c : { Case { -5.0, 0.1f }, Case { -1.0e12, 0.1f }, Case { 0.0, 0.1f }, Case { 440.9, 0.1f },
+                           Case { 441.0, 0.2f }, Case { 999.0, 0.3f }, Case { 1323.0, 0.3f }, Case { 1.0e12, 0.3f } })
+        EXPECT_EQ (take.rmsAt (c.pos), c.expected) << c.pos;
+}
+
+} // namespace
+} // namespace kova::test
