@@ -244,41 +244,75 @@ float ModalString::step (float frequency) noexcept
     const auto sr = (float) sampleRate;
     const float limit = 0.45f * sr;
     const float perSample = 1.0f / sr;
+    const int n = liveCount;
 
-    float sum = 0.0f;
-    float energy = 0.0f;
-    int stillLive = 0;
+    // First pass, free of branches so that it runs four partials at a time:
+    // phases, table positions and amplitudes. A partial that is skipped
+    // (inaudible, or at or above the limit) keeps its phase, weighs 0 in the
+    // sum, and keeps its amplitude when it is inaudible.
+    int index[numPartials];
+    float fraction[numPartials];
+    float weight[numPartials];
+    float energyTerm[numPartials];
 
-    for (int i = 0; i < liveCount; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        float a = amp[i];
-
-        if (a < 1.0e-6f)
-            continue;
-
+        const float a = amp[i];
+        const bool audible = a >= 1.0e-6f;
         const float pf = frequency * ratio[i];
+        const bool advances = audible && pf < limit;
 
-        if (pf < limit)
-        {
-            const float ph = wrapPhase (phase[i] + pf * perSample);
-            phase[i] = ph;
-            sum += sineLookup (table, ph) * a;
-        }
+        // Below the limit the step is under half a cycle, so one wrap will do.
+        float ph = phase[i] + pf * perSample;
+        ph = ph >= 1.0f ? ph - 1.0f : ph;
+        ph = advances ? ph : phase[i];
+        phase[i] = ph;
 
-        a *= decay[i];
-        amp[i] = a;
-        energy += a;
+        const float x = ph * 4096.0f;
+        const int k = (int) x;
+        index[i] = k;
+        fraction[i] = x - (float) k;
+        weight[i] = advances ? a : 0.0f;
 
-        if (a >= 1.0e-6f)
-            stillLive = i + 1;
+        const float decayed = audible ? a * decay[i] : a;
+        amp[i] = decayed;
+        energyTerm[i] = audible ? decayed : 0.0f;
     }
 
-    liveCount = stillLive;
+    // Second pass: the table reads, summed in four interleaved chains so the
+    // additions overlap (the order differs from a plain loop only by rounding).
+    float sum[4] = {}, energy[4] = {};
+    int i = 0;
 
-    if (energy < 1.0e-5f)
+    for (; i + 4 <= n; i += 4)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const int k = index[i + j];
+            sum[j] += (table[k] + (table[k + 1] - table[k]) * fraction[i + j]) * weight[i + j];
+            energy[j] += energyTerm[i + j];
+        }
+    }
+
+    for (; i < n; ++i)
+    {
+        const int k = index[i];
+        sum[0] += (table[k] + (table[k + 1] - table[k]) * fraction[i]) * weight[i];
+        energy[0] += energyTerm[i];
+    }
+
+    // Partials only ever fade, so the ones past the last audible one are done.
+    int live = n;
+
+    while (live > 0 && amp[live - 1] < 1.0e-6f)
+        --live;
+
+    liveCount = live;
+
+    if ((energy[0] + energy[1]) + (energy[2] + energy[3]) < 1.0e-5f)
         active = false;
 
-    return sum;
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
 void ModalString::stop (bool hard) noexcept
