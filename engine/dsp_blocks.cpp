@@ -23,6 +23,22 @@ const float* sineTable()
     return table.data();
 }
 
+const SineSegment* sineSegments()
+{
+    static const auto segments = []
+    {
+        const float* t = sineTable();
+        std::array<SineSegment, 4096> s {};
+
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = { t[i], t[i + 1] - t[i] };
+
+        return s;
+    }();
+
+    return segments.data();
+}
+
 void OnePole::setup (float frequency, double sampleRate) noexcept
 {
     const auto sr = (float) sampleRate;

@@ -275,9 +275,15 @@ float VoiceEngine::renderSlots (float offset, const ParamSnapshot& s, const Chai
         auto& sy = synthVoices[j];
         auto& v8 = voices808[j];
 
-        // Every kind but the sample voice runs at a frequency; the power is
-        // only worth computing when one of them sounds.
-        const float F = (ms.active || sy.active || v8.active) ? noteToFrequency (note) : 0.0f;
+        // Every kind but the sample voice runs at a frequency. The power is
+        // only worked out when one of them sounds and the note has moved.
+        if ((ms.active || sy.active || v8.active) && ! sameValue (note, frequencyNote[j]))
+        {
+            frequencyNote[j] = note;
+            frequency[j] = noteToFrequency (note);
+        }
+
+        const float F = frequency[j];
 
         float source = sv.active ? sv.step (note) : 0.0f;
 

@@ -19,6 +19,17 @@ struct ParamSnapshot;
     Filled on the first call, from whichever thread makes it. */
 const float* sineTable();
 
+/** The sine table as 4096 segments, each an entry and the step to the next,
+    so that an interpolated read is a single load; the reads give exactly the
+    values of sineLookup. */
+struct SineSegment
+{
+    float value;
+    float slope;
+};
+
+const SineSegment* sineSegments();
+
 /** Linear interpolation in the sine table; phase must lie in [0, 1). */
 inline float sineLookup (const float* table, float phase) noexcept
 {
@@ -459,6 +470,10 @@ private:
 
     // A constant of the rate, set by prepare.
     float slideStepCoefficient = 0.0f;
+
+    // Each slot's frequency, kept with the note it was computed for.
+    float frequencyNote[numSlots] = { -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f };
+    float frequency[numSlots] = {};
 
     // The sub-octave's phase step, kept with the pitch it was computed for.
     float subPitchCached = -1.0e9f;

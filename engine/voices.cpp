@@ -240,7 +240,7 @@ void ModalString::start (float frequency, float velocity, int stringType) noexce
 
 float ModalString::step (float frequency) noexcept
 {
-    const float* table = sineTable();
+    const SineSegment* table = sineSegments();
     const auto sr = (float) sampleRate;
     const float limit = 0.45f * sr;
     const float perSample = 1.0f / sr;
@@ -288,16 +288,16 @@ float ModalString::step (float frequency) noexcept
     {
         for (int j = 0; j < 4; ++j)
         {
-            const int k = index[i + j];
-            sum[j] += (table[k] + (table[k + 1] - table[k]) * fraction[i + j]) * weight[i + j];
+            const auto& segment = table[index[i + j]];
+            sum[j] += (segment.value + segment.slope * fraction[i + j]) * weight[i + j];
             energy[j] += energyTerm[i + j];
         }
     }
 
     for (; i < n; ++i)
     {
-        const int k = index[i];
-        sum[0] += (table[k] + (table[k + 1] - table[k]) * fraction[i]) * weight[i];
+        const auto& segment = table[index[i]];
+        sum[0] += (segment.value + segment.slope * fraction[i]) * weight[i];
         energy[0] += energyTerm[i];
     }
 

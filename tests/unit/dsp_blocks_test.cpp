@@ -73,6 +73,19 @@ TEST (SineTable, LookupInterpolatesBetweenEntries)
     EXPECT_NEAR (sineLookup (t, std::nextafter (1.0f, 0.0f)), 0.0f, 1.0e-5f);
 }
 
+TEST (SineTable, SegmentsReadExactlyAsTheLookup)
+{
+    const float* t = sineTable();
+    const SineSegment* segments = sineSegments();
+
+    for (float phase : { 0.0f, 0.1234f, 0.25f, 0.5f, 0.77777f, std::nextafter (1.0f, 0.0f) })
+    {
+        const float x = phase * 4096.0f;
+        const int i = (int) x;
+        EXPECT_EQ (segments[i].value + segments[i].slope * (x - (float) i), sineLookup (t, phase)) << phase;
+    }
+}
+
 TEST (PhaseWrap, KeepsAnyPositivePhaseBelowOne)
 {
     EXPECT_EQ (wrapPhase (0.75f), 0.75f);
