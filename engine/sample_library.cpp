@@ -287,7 +287,9 @@ PickResult LibraryData::pickSample (int mode, int note, float velocity,
         }
     }
 
-    int chosen = best;
+    // A "dyn" so far off that no distance beats the starting one must still
+    // not leave the note without a take (nor index before the list).
+    int chosen = best >= 0 ? best : map.candidates.front();
 
     // Two takes of nearly the same dynamic share the note at random, but the
     // same one never plays twice in a row.

@@ -249,5 +249,16 @@ TEST_F (PickTest, AClearWinnerPlaysEveryTimeWithoutTouchingTheState)
     }
 }
 
+TEST_F (PickTest, ATakeWhoseDynIsAbsurdlyFarStillServesItsNote)
+{
+    // Further from any target than the walk's starting distance: nothing
+    // ever counts as closer, yet the note has takes and must get one.
+    const auto set = setOf ({ { 0, 40, 1.0e10f }, { 0, 40, -1.0e10f } });
+    const auto pick = set->pickSample (0, 40, 0.65f, rng, last);
+    EXPECT_EQ (pick.sample, &set->modes[0][0]);
+    EXPECT_EQ (last, pick.sample);
+    EXPECT_EQ (rng, 12345u);
+}
+
 } // namespace
 } // namespace kova::test
