@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <random>
 
 namespace
 {
@@ -64,40 +63,6 @@ namespace
         CountScope() { counting = true; }
         ~CountScope() { counting = false; }
     };
-
-    /** A dense, random stream: notes (often overlapping), bends, the
-        modulation wheel and now and then all-notes-off, in prepared blocks. */
-    std::vector<juce::MidiBuffer> busyStream (int numBlocks, int blockSize, unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::vector<juce::MidiBuffer> blocks ((size_t) numBlocks);
-
-        for (auto& block : blocks)
-        {
-            block.ensureSize (4096);
-            const int events = (int) (random() % 12);
-
-            for (int e = 0; e < events; ++e)
-            {
-                const int at = (int) (random() % (unsigned) blockSize);
-                const int kind = (int) (random() % 20);
-                const int note = 28 + (int) (random() % 40);
-
-                if (kind < 9)
-                    block.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random() % 127)), at);
-                else if (kind < 16)
-                    block.addEvent (juce::MidiMessage::noteOff (1, note), at);
-                else if (kind < 18)
-                    block.addEvent (juce::MidiMessage::pitchWheel (1, (int) (random() % 16384)), at);
-                else if (kind < 19)
-                    block.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (random() % 128)), at);
-                else
-                    block.addEvent (juce::MidiMessage::controllerEvent (1, random() % 2 ? 120 : 123, 0), at);
-            }
-        }
-
-        return blocks;
-    }
 }
 
 TEST (ProcessBlockAllocations, NoneInAnyStyleOverABusyStream)
@@ -134,7 +99,7 @@ TEST (ProcessBlockAllocations, NoneInAnyStyleOverABusyStream)
         for (const int channels : { 2, 1 })
         {
             processor.prepareToPlay (48000.0, blockSize);
-            auto stream = busyStream (400, blockSize, (unsigned) (c.style * 7 + channels));
+            auto stream = kova::test::midiBlocks (kova::test::randomMidi ((unsigned) (c.style * 7 + channels), 2.0, 20, 100, 0.004), 48000.0, blockSize);
             juce::AudioBuffer<float> buffer (channels, blockSize);
 
             allocations = 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 namespace kova::test
@@ -69,6 +70,52 @@ inline bool writeSineSet (const juce::File& folder, const std::vector<SineTake>&
     root->setProperty ("sr", 44100);
     root->setProperty ("modes", modes);
     return folder.getChildFile ("index.json").replaceWithText (juce::JSON::toString (juce::var (root)));
+}
+
+/** A random stream: notes, overlapping and not, with bends, the modulation
+    wheel and now and then all-notes-off, at most maxGap seconds apart; time
+    stamps in seconds. */
+inline juce::MidiMessageSequence randomMidi (unsigned seed, double seconds, int lowNote = 20, int highNote = 100,
+                                             double maxGap = 0.2)
+{
+    std::mt19937 random (seed);
+    juce::MidiMessageSequence seq;
+
+    for (double t = 0.0; t < seconds; t += maxGap * (double) (1 + random() % 100) / 100.0)
+    {
+        const int kind = (int) (random() % 24);
+        const int note = lowNote + (int) (random() % (unsigned) (highNote - lowNote));
+
+        if (kind < 10)
+            seq.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random() % 127)), t);
+        else if (kind < 19)
+            seq.addEvent (juce::MidiMessage::noteOff (1, note), t);
+        else if (kind < 21)
+            seq.addEvent (juce::MidiMessage::pitchWheel (1, (int) (random() % 16384)), t);
+        else if (kind < 23)
+            seq.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (random() % 128)), t);
+        else
+            seq.addEvent (juce::MidiMessage::controllerEvent (1, random() % 2 ? 120 : 123, 0), t);
+    }
+
+    seq.sort();
+    return seq;
+}
+
+/** A sequence cut into the MIDI buffers of consecutive blocks, made ahead so
+    that filling them is not part of what is measured. */
+inline std::vector<juce::MidiBuffer> midiBlocks (const juce::MidiMessageSequence& sequence, double sampleRate, int blockSize)
+{
+    const auto blocks = eventSample (sequence.getEndTime(), sampleRate) / blockSize + 1;
+    std::vector<juce::MidiBuffer> result ((size_t) blocks);
+
+    for (const auto* event : sequence)
+    {
+        const auto at = eventSample (event->message.getTimeStamp(), sampleRate);
+        result[(size_t) (at / blockSize)].addEvent (event->message, (int) (at % blockSize));
+    }
+
+    return result;
 }
 
 /** The parameters' default values with a few chosen ones; the envelope is a

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace kova;
 
@@ -27,33 +26,6 @@ namespace
         juce::MidiMessageSequence seq;
         seq.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0.0);
         seq.addEvent (juce::MidiMessage::noteOff (1, note), seconds);
-        return seq;
-    }
-
-    /** Notes, overlapping and not, with bends, vibrato and all-notes-off. */
-    juce::MidiMessageSequence busySequence (unsigned seed, double seconds, int lowNote = 20, int highNote = 100)
-    {
-        std::mt19937 random (seed);
-        juce::MidiMessageSequence seq;
-
-        for (double t = 0.0; t < seconds; t += 0.002 + (random() % 100) * 0.002)
-        {
-            const int kind = (int) (random() % 24);
-            const int note = lowNote + (int) (random() % (unsigned) (highNote - lowNote));
-
-            if (kind < 10)
-                seq.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random() % 127)), t);
-            else if (kind < 19)
-                seq.addEvent (juce::MidiMessage::noteOff (1, note), t);
-            else if (kind < 21)
-                seq.addEvent (juce::MidiMessage::pitchWheel (1, (int) (random() % 16384)), t);
-            else if (kind < 23)
-                seq.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (random() % 128)), t);
-            else
-                seq.addEvent (juce::MidiMessage::controllerEvent (1, random() % 2 ? 120 : 123, 0), t);
-        }
-
-        seq.sort();
         return seq;
     }
 
@@ -182,7 +154,7 @@ TEST (BlockProcessing, EventsAreSampleAccurateAtAnyBlockSize)
             if (c.poly)
                 p.setParameterById ("mono", 0.0f);
 
-            renders.push_back (renderOffline (p, busySequence ((unsigned) c.preset, 2.0, 28, 70), { 48000.0, blockSize, 2, 0.5 }));
+            renders.push_back (renderOffline (p, test::randomMidi ((unsigned) c.preset, 2.0, 28, 70), { 48000.0, blockSize, 2, 0.5 }));
         }
 
         for (size_t r = 1; r < renders.size(); ++r)
@@ -215,7 +187,7 @@ TEST (BlockProcessing, EveryPresetAndStyleStaysBoundedAndClean)
             p.setParameterById ("style", (float) style);
             p.setParameterById ("mono", (preset + style) % 3 == 0 ? 0.0f : 1.0f);
 
-            const auto out = renderOffline (p, busySequence ((unsigned) (preset * 5 + style), 3.0), { 48000.0, 256, 2, 1.0 });
+            const auto out = renderOffline (p, test::randomMidi ((unsigned) (preset * 5 + style), 3.0), { 48000.0, 256, 2, 1.0 });
             float peak = 0.0f;
 
             for (int i = 0; i < out.getNumSamples(); ++i)
