@@ -11,6 +11,8 @@ KovaProcessor::KovaProcessor()
                             "edel", "eatk", "ehold", "edec", "esus", "erel" })
         paramValues[id] = apvts.getRawParameterValue (id);
 
+    // Usable before the host prepares it.
+    engine.prepare (48000.0);
     presets.applyPreset (1);
 }
 
@@ -18,18 +20,15 @@ KovaProcessor::~KovaProcessor() = default;
 
 const juce::String KovaProcessor::getName() const { return "KOVA"; }
 
-void KovaProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
+void KovaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    engine.library = library->current.load();
+    engine.prepare (sampleRate);
     keyboardState.reset();
     scratch.assign ((size_t) juce::jmax (512, 2 * maximumExpectedSamplesPerBlock), 0.0f);
 }
 
 void KovaProcessor::releaseResources() {}
-
-void KovaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
 
 double KovaProcessor::getTailLengthSeconds() const { return 3.0; }
 bool KovaProcessor::acceptsMidi() const { return true; }

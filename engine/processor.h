@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "engine/sample_library.h"
+#include "engine/voice_engine.h"
 #include "framework/preset_manager.h"
 
 #include <array>
@@ -104,6 +105,7 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     zel::PresetManager presets;
     std::shared_ptr<kova::SharedLibrary> library;
+    kova::VoiceEngine engine;
     std::atomic<float> meterLevel { 0.0f };
     std::atomic<float> meterNote { 40.0f };
     std::array<juce::ValueTree, 2> abSlots;

@@ -1,0 +1,488 @@
+#include "tests/support/audio_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kova;
+using kova::test::defaultSnapshot;
+
+namespace
+{
+    struct PreparedEngine
+    {
+        VoiceEngine engine;
+        std::vector<float> left, right;
+
+        explicit PreparedEngine (double rate = 48000.0) { engine.prepare (rate); }
+
+        /** Renders n samples; the left channel is returned. */
+        const std::vector<float>& render (int n, const ParamSnapshot& s)
+        {
+            left.assign ((size_t) n, 0.0f);
+            right.assign ((size_t) n, 0.0f);
+            engine.render (left.data(), right.data(), n, s);
+            return left;
+        }
+    };
+
+    float dbOf (float gain) { return 20.0f * std::log10 (gain); }
+}
+
+//==============================================================================
+TEST (ChainSettings, CompressorThresholdRatioAndMakeUp)
+{
+    struct Case { float comp, thresholdDb, ratio, makeUpDb; };
+
+    for (const auto& c : { Case { 0.2f, -10.8f, 2.0f, 1.62f }, Case { 1.0f, -30.0f, 6.0f, 7.5f }, Case { 0.0f, -6.0f, 1.0f, 0.0f } })
+    {
+        auto s = defaultSnapshot();
+        s.comp = c.comp;
+        const auto settings = ChainSettings::make (s, 48000.0, 2);
+        EXPECT_FLOAT_EQ (settings.compThresholdDb, c.thresholdDb) << c.comp;
+        EXPECT_FLOAT_EQ (1.0f / (1.0f - settings.compSlope), c.ratio) << c.comp;
+        EXPECT_NEAR (dbOf (settings.compMakeUp), c.makeUpDb, 1.0e-4f) << c.comp;
+    }
+}
+
+TEST (ChainSettings, ToneGainsAndSynthCutOff)
+{
+    struct Case { float tone, high, low, cutoffExp; };
+
+    for (const auto& c : { Case { 0.0f, std::pow (0.02f, 1.4f), 1.4f, 0.15f }, Case { 1.0f, std::pow (2.0f, 1.4f), 0.6f, 0.85f },
+                           Case { 0.5f, 1.0f, 1.0f, 0.5f } })
+    {
+        auto s = defaultSnapshot();
+        s.tone = c.tone;
+        const auto settings = ChainSettings::make (s, 48000.0, 2);
+        EXPECT_FLOAT_EQ (settings.toneHighGain, c.high) << c.tone;
+        EXPECT_FLOAT_EQ (settings.toneLowGain, c.low) << c.tone;
+        EXPECT_FLOAT_EQ (settings.synthCutoffExp, c.cutoffExp) << c.tone;
+    }
+
+    auto s = defaultSnapshot();
+    s.tone = 0.0f;
+    EXPECT_NEAR (ChainSettings::make (s, 48000.0, 2).toneHighGain, 0.0042f, 0.0001f);
+    s.tone = 1.0f;
+    EXPECT_NEAR (ChainSettings::make (s, 48000.0, 2).toneHighGain, 2.639f, 0.001f);
+}
+
+TEST (ChainSettings, GateLevelAndDrive)
+{
+    auto s = defaultSnapshot();
+    s.clean = 1.0f;
+    s.level = -24.0f;
+    s.drive = 0.5f;
+    auto c = ChainSettings::make (s, 48000.0, 0);
+
+    EXPECT_TRUE (c.gateOn);
+    EXPECT_NEAR (dbOf (c.gateThreshold), -38.0f, 1.0e-4f);
+    EXPECT_NEAR (c.outputGain, 0.063f, 0.0005f);
+    EXPECT_EQ (c.tubeDrive, 5.5f);
+    EXPECT_EQ (c.diDrive, 4.5f);
+    EXPECT_EQ (c.cleanDrive, 3.0f);
+    EXPECT_EQ (c.cleanBlend, 1.0f);
+
+    // The gate is for the sampled styles only, and needs some cleanup.
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 3).gateOn);
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 4).gateOn);
+    s.clean = 0.005f;
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 0).gateOn);
+    s.clean = 0.0f;
+    EXPECT_NEAR (dbOf (ChainSettings::make (s, 48000.0, 0).gateThreshold), -80.0f, 1.0e-4f);
+
+    // Decibel conversions at or below -100 dB are silence.
+    EXPECT_EQ (decibelsToGain (-100.0f), 0.0f);
+    EXPECT_GT (decibelsToGain (-99.0f), 0.0f);
+}
+
+//==============================================================================
+TEST (VoiceEngine, SilentAfterPrepareForEveryAmplifier)
+{
+    for (int amp = 0; amp < 3; ++amp)
+    {
+        PreparedEngine e;
+        auto s = defaultSnapshot();
+        s.amp = amp;
+        s.drive = 0.6f;
+        s.comp = 0.8f;
+
+        for (float x : e.render (4800, s))
+            ASSERT_EQ (x, 0.0f) << amp;
+    }
+}
+
+TEST (VoiceEngine, RenderingNothingChangesNothing)
+{
+    PreparedEngine a, b;
+    const auto s = defaultSnapshot (0);
+    a.engine.handleNoteOn (45, 0.8f, s);
+    b.engine.handleNoteOn (45, 0.8f, s);
+
+    a.engine.render (nullptr, nullptr, 0, s);
+    EXPECT_EQ (a.render (2000, s), b.render (2000, s));
+}
+
+TEST (VoiceEngine, BothChannelsCarryTheSameSignal)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.sub = 0.5f;
+    e.engine.handleNoteOn (40, 1.0f, s);
+    e.render (9600, s);
+    EXPECT_EQ (e.left, e.right);
+    EXPECT_GT (test::rms (e.left.data(), 9600), 0.01f);
+}
+
+TEST (VoiceEngine, EnvelopeStagesAndTiming)
+{
+    // Instant envelope: 0 on the first sample (the delay ends at level 0), 1 from the second.
+    {
+        PreparedEngine e;
+        const auto s = defaultSnapshot (3);
+        e.engine.handleNoteOn (45, 1.0f, s);
+        const int slot = e.engine.monoSlot;
+        EXPECT_EQ (slot, 1);
+        EXPECT_EQ (e.engine.envStage[slot], 1);
+
+        e.render (1, s);
+        EXPECT_EQ (e.engine.envLevel[slot], 0.0f);
+        EXPECT_EQ (e.left[0], 0.0f);
+        e.render (1, s);
+        EXPECT_EQ (e.engine.envLevel[slot], 1.0f);
+    }
+
+    // Delay, attack, hold and decay to the sustain level, then release.
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.edel = 0.1f;
+    s.eatk = 0.05f;
+    s.ehold = 0.1f;
+    s.edec = 0.2f;
+    s.esus = 0.5f;
+    s.erel = 0.1f;
+    e.engine.handleNoteOn (45, 1.0f, s);
+    const int slot = e.engine.monoSlot;
+
+    int rendered = 0;
+    const auto renderTo = [&] (double seconds)
+    {
+        const int target = (int) std::round (seconds * 48000.0);
+        e.render (target - rendered, s);
+        rendered = target;
+    };
+
+    renderTo (0.099);
+    EXPECT_EQ (e.engine.envStage[slot], 1);
+    EXPECT_EQ (e.engine.envLevel[slot], 0.0f);
+    renderTo (0.101);
+    EXPECT_EQ (e.engine.envStage[slot], 2);
+    renderTo (0.149);
+    EXPECT_EQ (e.engine.envStage[slot], 2);
+    EXPECT_NEAR (e.engine.envLevel[slot], 0.049f / 0.05f, 0.002f);
+    renderTo (0.151);
+    EXPECT_EQ (e.engine.envStage[slot], 3);
+    EXPECT_EQ (e.engine.envLevel[slot], 1.0f);
+    renderTo (0.249);
+    EXPECT_EQ (e.engine.envStage[slot], 3);
+    renderTo (0.251);
+    EXPECT_EQ (e.engine.envStage[slot], 4);
+
+    // The decay falls by 4.6 time constants (to 1 %) over edec.
+    renderTo (0.25 + 0.2);
+    EXPECT_NEAR (e.engine.envLevel[slot], 0.5f + 0.5f * std::exp (-4.6f), 0.002f);
+    renderTo (1.0);
+    EXPECT_EQ (e.engine.envStage[slot], 5);
+    EXPECT_FLOAT_EQ (e.engine.envLevel[slot], 0.5f);
+
+    e.engine.handleNoteOff (45, s);
+    EXPECT_EQ (e.engine.envStage[slot], 6);
+    renderTo (1.1);
+    EXPECT_NEAR (e.engine.envLevel[slot], 0.5f * std::exp (-4.6f), 0.001f);
+
+    // Below 1e-4 the slot ends and its voices stop.
+    renderTo (1.3);
+    EXPECT_EQ (e.engine.envStage[slot], 0);
+    EXPECT_FALSE (e.engine.isBusy (slot));
+}
+
+TEST (VoiceEngine, ZeroSustainEndsTheSlotAfterTheDecay)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (4);
+    s.edec = 0.1f;
+    s.esus = 0.0f;
+    e.engine.handleNoteOn (45, 1.0f, s);
+    const int slot = e.engine.monoSlot;
+
+    int ended = -1;
+
+    for (int i = 0; i < 48000 && ended < 0; ++i)
+    {
+        e.render (1, s);
+
+        if (e.engine.envStage[slot] == 0)
+            ended = i;
+    }
+
+    // From 1 to within 1e-4 of 0 takes ln (10^4) / 4.6 decay times.
+    EXPECT_NEAR (ended / 48000.0, 0.1 * std::log (1.0e4) / 4.6, 0.002);
+    EXPECT_FALSE (e.engine.isBusy (slot));
+}
+
+TEST (VoiceEngine, NoteOffDuringTheDelayCancelsTheNote)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.edel = 0.5f;
+    e.engine.handleNoteOn (45, 1.0f, s);
+    e.render (100, s);
+    e.engine.handleNoteOff (45, s);
+
+    EXPECT_EQ (e.engine.envStage[1], 0);
+    EXPECT_FALSE (e.engine.isBusy (1));
+
+    for (float x : e.render (48000, s))
+        ASSERT_EQ (x, 0.0f);
+}
+
+//==============================================================================
+TEST (VoiceEngine, SlideMovesInSemitoneStepsOverItsDuration)
+{
+    struct Case { int from, to; float glide; double duration; };
+
+    for (const auto& c : { Case { 40, 45, 0.12f, 0.12 }, Case { 40, 42, 0.12f, 0.072 }, Case { 50, 40, 0.1f, 0.18 },
+                           Case { 40, 44, 0.0f, 0.8 * 0.12 } })
+    {
+        PreparedEngine e;
+        auto s = defaultSnapshot (3);
+        s.slide = true;
+        s.glide = c.glide;
+        e.engine.handleNoteOn (c.from, 1.0f, s);
+        e.render (480, s);
+        e.engine.handleNoteOn (c.to, 1.0f, s);
+        EXPECT_TRUE (e.engine.gliding);
+        EXPECT_FLOAT_EQ (e.engine.glideDuration, (float) c.duration);
+
+        // The pitch rests near whole semitones: it is within 0.1 of one
+        // for most of the slide. The slide noise stops when its time is up.
+        int nearWhole = 0, steps = 0;
+
+        while (e.engine.noise.slideTarget > 0.0f && steps < 48000)
+        {
+            e.render (1, s);
+            ++steps;
+            const float p = e.engine.pitch;
+            nearWhole += std::abs (p - std::round (p)) < 0.1f ? 1 : 0;
+        }
+
+        EXPECT_NEAR (steps / 48000.0, c.duration, 0.0002) << c.from << " to " << c.to;
+        EXPECT_GT (nearWhole, steps * 6 / 10) << c.from << " to " << c.to;
+
+        // Then the pitch settles on the note within milliseconds.
+        e.render (960, s);
+        EXPECT_FALSE (e.engine.gliding);
+        EXPECT_EQ (e.engine.pitch, (float) c.to);
+    }
+}
+
+TEST (VoiceEngine, SlideTicksAtEachFretInTheSampledStylesOnly)
+{
+    for (int style = 0; style < 5; ++style)
+    {
+        PreparedEngine e;
+        auto s = defaultSnapshot (style);
+        s.slide = true;
+        s.glide = 0.12f;
+        e.engine.handleNoteOn (40, 1.0f, s);
+        e.render (4800, s);
+        e.engine.handleNoteOn (45, 1.0f, s);
+        EXPECT_GT (e.engine.noise.slideTarget, 0.0f) << style;
+
+        int ticks = 0;
+
+        for (int i = 0; i < 9600; ++i)
+        {
+            const float before = e.engine.noise.fretLevel;
+            e.render (1, s);
+            ticks += e.engine.noise.fretLevel > before ? 1 : 0;
+        }
+
+        EXPECT_EQ (ticks, style < 3 ? 5 : 0) << style;
+        EXPECT_EQ (e.engine.noise.slideTarget, 0.0f) << style;
+    }
+}
+
+TEST (VoiceEngine, NoteWithinHalfASemitoneJumps)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.slide = true;
+    e.engine.handleNoteOn (40, 1.0f, s);
+    e.engine.pitch = 40.6f;
+    e.engine.startGlide (41.0f, s);
+    EXPECT_FALSE (e.engine.gliding);
+    EXPECT_EQ (e.engine.pitch, 41.0f);
+}
+
+TEST (VoiceEngine, GlideWithoutLegatoGlidesTheNewTakeIn)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.glide = 0.2f;
+    e.engine.handleNoteOn (40, 1.0f, s);
+    e.engine.handleNoteOn (52, 1.0f, s);
+
+    // A new start on the other slot, from the old pitch toward the new note
+    // with a time constant of 0.45 x glide.
+    EXPECT_EQ (e.engine.monoSlot, 0);
+    EXPECT_EQ (e.engine.pitch, 40.0f);
+    e.render ((int) (0.09 * 48000.0), s);
+    EXPECT_NEAR (e.engine.pitch, 52.0f - 12.0f * std::exp (-1.0f), 0.02f);
+}
+
+//==============================================================================
+TEST (VoiceEngine, MonoNotesAlternateBetweenTwoSlots)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (0);
+    s.fret = true;
+    auto& engine = e.engine;
+
+    engine.handleNoteOn (48, 0.7f, s);                     // C3
+    EXPECT_EQ (engine.monoSlot, 1);
+    EXPECT_EQ (engine.noise.pickNoiseLevel, 0.0f);         // the first note makes no pick noise
+    e.render (480, s);
+
+    engine.handleNoteOn (52, 0.9f, s);                     // E3 over C3
+    EXPECT_EQ (engine.monoSlot, 0);
+    EXPECT_EQ (engine.noise.pickNoiseGain, 0.04f);
+    EXPECT_EQ (engine.noise.pickNoiseLevel, 1.0f);
+    EXPECT_EQ (engine.slotPitch[0], 52.0f);
+    e.render (48000, s);
+    EXPECT_LT (engine.noise.pickNoiseLevel, 1.0e-4f);
+
+    // Releasing E3 returns to C3 by a new start at the last velocity, quietly.
+    engine.handleNoteOff (52, s);
+    EXPECT_EQ (engine.monoSlot, 1);
+    EXPECT_EQ (engine.pitch, 48.0f);
+    EXPECT_EQ (engine.lastVelocity, 0.9f);
+    EXPECT_LT (engine.noise.pickNoiseLevel, 1.0e-4f);
+    EXPECT_TRUE (engine.gate);
+    e.render (480, s);
+
+    // Releasing C3 releases the sounding slot, with pick noise 0.02.
+    engine.handleNoteOff (48, s);
+    EXPECT_FALSE (engine.gate);
+    EXPECT_EQ (engine.envStage[1], 6);
+    EXPECT_EQ (engine.noise.pickNoiseGain, 0.02f);
+    EXPECT_EQ (engine.noise.pickNoiseLevel, 1.0f);
+}
+
+TEST (VoiceEngine, SeventeenthHeldNoteIsPlayedButNotStacked)
+{
+    PreparedEngine e;
+    const auto s = defaultSnapshot (3);
+
+    for (int n = 0; n < 17; ++n)
+        e.engine.handleNoteOn (30 + n, 1.0f, s);
+
+    EXPECT_EQ (e.engine.heldCount, 16);
+    EXPECT_EQ (e.engine.targetPitch, 46.0f);
+
+    e.engine.handleNoteOff (46, s);
+    EXPECT_EQ (e.engine.pitch, 45.0f);
+    EXPECT_TRUE (e.engine.gate);
+}
+
+TEST (VoiceEngine, PolyStealsReleasedSlotsFirstThenTheOldest)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.mono = false;
+    auto& engine = e.engine;
+
+    for (int n = 0; n < 8; ++n)
+    {
+        engine.handleNoteOn (40 + n, 1.0f, s);
+        EXPECT_EQ (engine.monoSlot, n);
+    }
+
+    e.render (480, s);
+
+    // All eight held: the oldest held slot (0) is taken.
+    engine.handleNoteOn (60, 1.0f, s);
+    EXPECT_EQ (engine.monoSlot, 0);
+    EXPECT_EQ (engine.slotNote[0], 60);
+
+    // Released slots go first, the oldest of them first.
+    engine.handleNoteOff (46, s);    // slot 6
+    engine.handleNoteOff (43, s);    // slot 3
+    e.render (48, s);
+    engine.handleNoteOn (61, 1.0f, s);
+    EXPECT_EQ (engine.monoSlot, 3);
+    engine.handleNoteOn (62, 1.0f, s);
+    EXPECT_EQ (engine.monoSlot, 6);
+    engine.handleNoteOn (63, 1.0f, s);
+    EXPECT_EQ (engine.monoSlot, 1);
+
+    // Switching to mono starts from silence.
+    s.mono = true;
+    engine.handleNoteOn (50, 1.0f, s);
+    EXPECT_EQ (engine.heldCount, 1);
+
+    for (int j = 0; j < 8; ++j)
+        EXPECT_FALSE (engine.slotHeld[j]);
+}
+
+TEST (VoiceEngine, AllNotesOffSilencesEverySlotAtOnce)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (3);
+    s.mono = false;
+
+    for (int n = 0; n < 5; ++n)
+        e.engine.handleNoteOn (40 + n * 3, 1.0f, s);
+
+    const float before = test::rms (e.render (4800, s).data() + 4320, 480);
+    EXPECT_GT (e.engine.currentLevel(), 0.1f);
+
+    e.engine.allNotesOff();
+    EXPECT_EQ (e.engine.currentLevel(), 0.0f);
+    EXPECT_EQ (e.engine.heldCount, 0);
+    EXPECT_FALSE (e.engine.gate);
+
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (e.engine.envStage[j], 0);
+
+    // What remains is the DC blocker's settling.
+    const auto& out = e.render (480, s);
+    EXPECT_LT (test::rms (out.data() + 240, 240), 0.05f * before);
+}
+
+TEST (VoiceEngine, MonoOffLeavesAHeldMonoNoteRinging)
+{
+    PreparedEngine e;
+    auto s = defaultSnapshot (4);
+    e.engine.handleNoteOn (40, 1.0f, s);
+    e.render (480, s);
+
+    s.mono = false;
+    e.engine.handleNoteOff (40, s);
+    EXPECT_NE (e.engine.envStage[1], 6);
+    EXPECT_TRUE (e.engine.isBusy (1));
+    EXPECT_GT (test::rms (e.render (4800, s).data(), 4800), 0.05f);
+}
+
+TEST (VoiceEngine, SubOctaveIsSilentIn808)
+{
+    for (int style : { 3, 4 })
+    {
+        PreparedEngine with, without;
+        auto s = defaultSnapshot (style);
+        with.engine.handleNoteOn (40, 1.0f, s);
+        without.engine.handleNoteOn (40, 1.0f, s);
+        const auto plain = without.render (9600, s);
+        s.sub = 1.0f;
+        const auto& sub = with.render (9600, s);
+        EXPECT_EQ (sub == plain, style == 4) << style;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/processor.h"
+
+namespace kova
+{
+
+/** How an offline render runs: the rate and block size the processor is
+    prepared with, the output channel count and the time rendered after the
+    last MIDI event. */
+struct OfflineRenderSettings
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int numChannels = 2;
+    double tailSeconds = 2.0;
+};
+
+/** Every track of a Standard MIDI File merged into one sequence, with time
+    stamps in seconds. Empty (and false) when the file cannot be read. */
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result);
+
+/** The sample position of an event at a time in seconds. */
+juce::int64 eventSample (double seconds, double sampleRate) noexcept;
+
+/** Prepares the processor and renders the sequence (time stamps in seconds)
+    block by block, each event at its own sample, the way a host would. */
+juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                                        const OfflineRenderSettings& settings);
+
+/** Applies a factory preset given by index or by name; false when none matches. */
+bool applyFactoryPreset (KovaProcessor& processor, const juce::String& indexOrName);
+
+/** Applies "id=value" (a plain value in the parameter's own units); false
+    for text of another form or an unknown id. */
+bool applyParameterOverride (KovaProcessor& processor, const juce::String& assignment);
+
+/** Waits until the shared library's loader has nothing left to do, so that
+    a render does not depend on when a load finishes; false on time-out. */
+bool waitForLoader (KovaProcessor& processor, int timeoutMs = 60000);
+
+/** Asks the shared library to load a folder and waits for the loader to
+    finish; true when the set it then publishes came from that folder. */
+bool loadSampleSet (KovaProcessor& processor, const juce::File& folder, int timeoutMs = 60000);
+
+} // namespace kova
