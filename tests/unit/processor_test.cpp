@@ -113,25 +113,15 @@ TEST (Processor, PrepareDropsTheOnScreenKeyboardsNotes)
     EXPECT_TRUE (pending.isEmpty());
 }
 
-TEST (Processor, BlockIsSilentForNow)
+TEST (Processor, PreparesWithoutASampleSet)
 {
+    // The test process has no sample folder anywhere, so no set ever loads.
     KovaProcessor p;
-    p.prepareToPlay (48000.0, 64);
+    ASSERT_EQ (p.library->current.load(), nullptr);
 
-    for (const int channels : { 1, 2 })
-    {
-        juce::AudioBuffer<float> buffer (channels, 64);
-
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 64);
-
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.9f), 0);
-        p.processBlock (buffer, midi);
-
-        for (int c = 0; c < channels; ++c)
-            EXPECT_EQ (buffer.getMagnitude (c, 0, 64), 0.0f) << channels;
-    }
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (p.engine.library, nullptr);
+    EXPECT_EQ (p.engine.sampleRate, 44100.0);
 }
 
 TEST (Processor, SetParameterByIdSnapsInOneGesture)
