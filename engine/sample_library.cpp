@@ -31,6 +31,15 @@ namespace
 
     // Decodes one take; nothing when the file cannot be read or is too short
     // to interpolate and measure.
+    /** A file named by "index.json", or none when the name leads outside the
+        set's folder: a set fetched from elsewhere must not make the instrument
+        read whatever else the user's files hold. */
+    juce::File fileInSet (const juce::File& folder, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name);
+        return file.isAChildOf (folder) ? file : juce::File();
+    }
+
     std::optional<Sample> readTake (juce::AudioFormatManager& formats, const juce::File& file)
     {
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -126,7 +135,7 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
         social_url = credit.getProperty ("social_url", {}).toString();
         city       = credit.getProperty ("city", {}).toString();
 
-        const auto photoFile = folder.getChildFile (credit.getProperty ("photo", {}).toString());
+        const auto photoFile = fileInSet (folder, credit.getProperty ("photo", {}).toString());
 
         if (photoFile.existsAsFile())
             photo = juce::ImageFileFormat::loadFrom (photoFile);
@@ -162,7 +171,7 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
 
             const int root = (int) entry.getProperty ("root", 40);
             const auto dyn = (float) entry.getProperty ("dyn", 0.0);
-            const auto file = folder.getChildFile (entry.getProperty ("f", {}).toString());
+            const auto file = fileInSet (folder, entry.getProperty ("f", {}).toString());
 
             if (auto take = readTake (formats, file))
             {

@@ -318,6 +318,29 @@ TEST_F (SampleSetTest, AnUndecodablePhotoIsNoError)
     EXPECT_FALSE (set.photo.isValid());
 }
 
+TEST_F (SampleSetTest, NamesLeadingOutOfTheSetFolderAreSkipped)
+{
+    // A take and a photo that sit beside the set, not in it.
+    TempFolder outside;
+    writeTake (outside / "stray.wav", 100);
+    juce::Image image (juce::Image::RGB, 4, 4, true);
+    {
+        auto out = (outside / "foto.png").createOutputStream();
+        ASSERT_NE (out, nullptr);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
+    }
+
+    const auto up = "../" + outside.folder.getFileName() + "/";
+    writeTake (dir / "a.wav", 100);
+    writeIndex (dir.folder, R"({"credit": {"photo": ")" + up + R"(foto.png"},
+                                "modes": [{"key": "largo", "samples": [{"f": "a.wav"}, {"f": ")" + up + R"(stray.wav"},
+                                                                       {"f": ")" + (outside / "stray.wav").getFullPathName() + R"("}]}]})");
+
+    ASSERT_TRUE (load());
+    EXPECT_EQ (set.count, 1);
+    EXPECT_FALSE (set.photo.isValid());
+}
+
 //==============================================================================
 TEST_F (SampleSetTest, TheOwnersExitRequestCancelsBetweenTakes)
 {
