@@ -82,7 +82,11 @@ void NoiseGenerator::prepare (double newSampleRate) noexcept
     slideBand.coefficients.setup (1500.0f, 0.9f, sampleRate);
     bodyLevel = pickLevel = pickNoiseLevel = fretLevel = 0.0f;
     slideLevel = slideTarget = 0.0f;
+    setRateConstants();
+}
 
+void NoiseGenerator::setRateConstants() noexcept
+{
     const float dt = 1.0f / (float) sampleRate;
     pickNoiseMul = std::exp (-dt / 0.03f);
     fretMul = std::exp (-dt / 0.006f);

@@ -32,6 +32,7 @@ ChainSettings ChainSettings::make (const ParamSnapshot& s, double sampleRate, in
     c.dt = dt;
     c.monoHandling = s.mono || s.legato || s.slide;
     c.pitchCoefficient = 1.0f - std::exp (-dt / std::max (0.45f * s.glide, 0.0005f));
+    c.slideStepCoefficient = 1.0f - std::exp (-dt / 0.003f);
 
     c.gateOn = s.clean > 0.005f && engineStyle < synthStyle;
     c.gateThreshold = decibelsToGain (42.0f * s.clean - 80.0f);
@@ -73,6 +74,9 @@ void VoiceEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
+    // The shared sine tables are filled here rather than by the first block.
+    sineSegments();
+
     for (int j = 0; j < numSlots; ++j)
     {
         sampleVoices[j].prepare (sampleRate);
@@ -107,8 +111,6 @@ void VoiceEngine::prepare (double newSampleRate)
     gate = false;
     pitch = targetPitch = 40.0f;
     subPhase = bend = mod = vibratoPhase = 0.0f;
-
-    slideStepCoefficient = 1.0f - std::exp (-(1.0f / (float) sampleRate) / 0.003f);
     subPitchCached = -1.0e9f;
 }
 
@@ -211,9 +213,9 @@ bool VoiceEngine::stepEnvelope (int j, const ParamSnapshot& s, const ChainSettin
     return true;
 }
 
-void VoiceEngine::stepGlide (const ParamSnapshot& s, float dt) noexcept
+void VoiceEngine::stepGlide (const ParamSnapshot& s, const ChainSettings& c) noexcept
 {
-    glideTime += dt;
+    glideTime += c.dt;
     const float x = std::min (glideTime / glideDuration, 1.0f);
     const float shaped = glideFrom + (glideTo - glideFrom) * (x * x) * (3.0f - 2.0f * x);
 
@@ -240,7 +242,7 @@ void VoiceEngine::stepGlide (const ParamSnapshot& s, float dt) noexcept
         }
     }
 
-    pitch += ((float) semitone - pitch) * slideStepCoefficient;
+    pitch += ((float) semitone - pitch) * c.slideStepCoefficient;
 
     if (x >= 1.0f)
     {
@@ -403,7 +405,7 @@ void VoiceEngine::render (float* left, float* right, int numSamples, const Param
     for (int i = 0; i < numSamples; ++i)
     {
         if (gliding)
-            stepGlide (s, c.dt);
+            stepGlide (s, c);
         else
             pitch += (targetPitch - pitch) * c.pitchCoefficient;
 

@@ -189,6 +189,10 @@ struct NoiseGenerator
     float slideLevel = 0.0f;
     float slideTarget = 0.0f;
 
+    // The rate constants start out matching the initial rate, so a generator
+    // that is never prepared still behaves as one at 48000 Hz.
+    NoiseGenerator() noexcept { setRateConstants(); }
+
     /** Sets the rate, clears every band and level; the random state and the
         gains and decays are kept. */
     void prepare (double newSampleRate) noexcept;
@@ -205,6 +209,8 @@ struct NoiseGenerator
     float render() noexcept;
 
 private:
+    void setRateConstants() noexcept;
+
     // Per-sample decay factors that depend on the rate only.
     float pickNoiseMul = 0.0f;
     float fretMul = 0.0f;
@@ -293,6 +299,9 @@ struct SynthVoice
     float phase[3] = { 0.0f, 0.3f, 0.0f };
     float ladder[4] = {};
 
+    // Works out the rate constants for the initial rate.
+    SynthVoice() noexcept { prepare (sampleRate); }
+
     void prepare (double newSampleRate) noexcept;
     void start (float newVelocity) noexcept;
     float render (float frequency, float cutoffExp) noexcept;
@@ -320,6 +329,9 @@ struct Voice808
     float clickEnv = 0.0f;
     float phase = 0.0f;
 
+    // Works out the rate constants for the initial rate.
+    Voice808() noexcept { prepare (sampleRate); }
+
     void prepare (double newSampleRate) noexcept;
     void start (float newVelocity) noexcept;
     float step (float frequency) noexcept;
@@ -342,6 +354,7 @@ struct ChainSettings
     float dt = 0.0f;
     bool monoHandling = true;
     float pitchCoefficient = 0.0f;
+    float slideStepCoefficient = 0.0f;
     bool gateOn = false;
     float gateThreshold = 0.0f;
     float gateAttack = 0.0f;
@@ -464,12 +477,9 @@ private:
 
     /** Advances a slot's envelope; false while the slot waits in its delay. */
     bool stepEnvelope (int slot, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
-    void stepGlide (const ParamSnapshot& snapshot, float dt) noexcept;
+    void stepGlide (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     float renderSlots (float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     float processChain (float total, float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
-
-    // A constant of the rate, set by prepare.
-    float slideStepCoefficient = 0.0f;
 
     // Each slot's frequency, kept with the note it was computed for.
     float frequencyNote[numSlots] = { -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f };

@@ -213,7 +213,7 @@ void ModalString::start (float frequency, float velocity, int stringType) noexce
     for (int i = 0; i < numPartials; ++i)
     {
         const auto k = (float) (i + 1);
-        ratio[i] = std::sqrt (1.0f + B * k * k) * k;
+        ratio[i] = std::sqrt (1.0f + B * (k * k)) * k;
         const float pf = ratio[i] * frequency;
 
         if (pf > limit)

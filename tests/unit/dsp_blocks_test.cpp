@@ -246,9 +246,9 @@ TEST (NoiseGenerator, IsSilentAndDrawsNothingWhileIdle)
 
 TEST (NoiseGenerator, PickTriggerDrawsOnceAndDecaysInAbout280ms)
 {
+    // b stays at its initial 48000 Hz without a prepare and must match.
     NoiseGenerator a, b;
     a.prepare (48000.0);
-    b.prepare (48000.0);
 
     a.triggerPick (0.04f);
     EXPECT_EQ (a.rng, lcgStep (22222u));

@@ -252,8 +252,13 @@ TEST (ModalString, SetUpOfThePartials)
     const auto s = startedString (55.0f, 1.0f, 0);
 
     EXPECT_TRUE (s.active);
-    EXPECT_EQ (s.ratio[0], std::sqrt (1.0f + 0.00008f) * 1.0f);
-    EXPECT_EQ (s.ratio[9], std::sqrt (1.0f + 0.00008f * 100.0f) * 10.0f);
+    // sqrtf (1 + B k^2) x k with k^2 formed first: (B k) k rounds differently
+    // for some partials (the 28th among them).
+    for (int i = 0; i < ModalString::numPartials; ++i)
+    {
+        const auto k = (float) (i + 1);
+        EXPECT_EQ (s.ratio[i], std::sqrt (1.0f + 0.00008f * (k * k)) * k) << i;
+    }
 
     // The first partial is lifted by 1.25 and is the level's reference.
     const float a = 0.65f + 0.35f;
@@ -312,6 +317,70 @@ TEST (ModalString, PartialsAboveTheLimitAreSilentAndSkipped)
     for (int i = 0; i < ModalString::numPartials; ++i)
         if (s.ratio[i] * 2000.0f > limit)
             EXPECT_EQ (s.phase[i], 0.0f) << i;
+}
+
+TEST (ModalString, StepIsThePlainSumOfItsPartialsWhileThePitchMoves)
+{
+    // Each partial as the step defines it, one after the other.
+    const auto plainStep = [] (ModalString& s, float frequency)
+    {
+        const float* table = sineTable();
+        float sum = 0.0f, energy = 0.0f;
+
+        for (int i = 0; i < ModalString::numPartials; ++i)
+        {
+            if (s.amp[i] < 1.0e-6f)
+                continue;
+
+            const float pf = frequency * s.ratio[i];
+
+            if (pf < 0.45f * (float) s.sampleRate)
+            {
+                s.phase[i] += pf / (float) s.sampleRate;
+
+                if (s.phase[i] >= 1.0f)
+                    s.phase[i] -= 1.0f;
+
+                sum += sineLookup (table, s.phase[i]) * s.amp[i];
+            }
+
+            s.amp[i] *= s.decay[i];
+            energy += s.amp[i];
+        }
+
+        if (energy < 1.0e-5f)
+            s.active = false;
+
+        return sum;
+    };
+
+    // Started at 400 Hz, so the top partials start silent; the pitch then
+    // rises until more of them pass the limit, and falls back below it. The
+    // sums may differ by rounding only (the phases drift apart by a few
+    // millionths of a cycle over the half second).
+    auto fast = startedString (400.0f);
+    auto plain = fast;
+
+    for (int n = 0; n < 24000; ++n)
+    {
+        if (n == 18000)
+        {
+            fast.stop (false);
+            plain.stop (false);
+        }
+
+        const float f = 400.0f * std::pow (2.0f, 0.9f * std::sin ((float) n * 0.0004f));
+        ASSERT_NEAR (fast.step (f), plainStep (plain, f), 5.0e-5f) << n;
+        ASSERT_EQ (fast.active, plain.active) << n;
+
+        for (int i = 0; i < ModalString::numPartials; ++i)
+        {
+            // Phases are compared around the circle: one may just have wrapped.
+            const float d = std::abs (fast.phase[i] - plain.phase[i]);
+            ASSERT_EQ (fast.amp[i], plain.amp[i]) << n << " " << i;
+            ASSERT_LT (std::min (d, 1.0f - d), 1.0e-4f) << n << " " << i;
+        }
+    }
 }
 
 TEST (ModalString, StopsShortenTheDecaysOnly)
@@ -423,4 +492,27 @@ TEST (Voice808, PhaseStaysInRangeAtAnyFrequency)
         ASSERT_GE (v.phase, 0.0f);
         ASSERT_LT (v.phase, 1.0f);
     }
+}
+
+TEST (SynthAnd808, AtTheirInitialRateNeedNoPrepare)
+{
+    SynthVoice synth, preparedSynth;
+    Voice808 kick, preparedKick;
+    preparedSynth.prepare (48000.0);
+    preparedKick.prepare (48000.0);
+
+    for (auto* v : { &synth, &preparedSynth })
+        v->start (0.9f);
+
+    for (auto* v : { &kick, &preparedKick })
+        v->start (0.9f);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        ASSERT_EQ (synth.render (110.0f, 0.5f), preparedSynth.render (110.0f, 0.5f)) << i;
+        ASSERT_EQ (kick.step (55.0f), preparedKick.step (55.0f)) << i;
+    }
+
+    EXPECT_GT (synth.level(), 0.5f);
+    EXPECT_GT (kick.level(), 0.5f);
 }
