@@ -29,10 +29,6 @@ const std::array<juce::String, 20>& parameterIds()
 
 namespace
 {
-    // Built once at start-up so that the audio thread's lookups never make a
-    // string (constructing a juce::String from a literal allocates).
-    const auto& ids = parameterIds();
-
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
     void addChoiceParameter (Layout& layout, const juce::String& id, const juce::String& name,

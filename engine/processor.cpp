@@ -6,9 +6,9 @@ KovaProcessor::KovaProcessor()
       presets (apvts, kova::buildFactoryPresets()),
       library (kova::SharedLibrary::getShared())
 {
-    for (const auto* id : { "style", "tone", "drive", "comp", "sub", "glide", "amp", "clean", "level",
-                            "mono", "legato", "slide", "fret", "bend",
-                            "edel", "eatk", "ehold", "edec", "esus", "erel" })
+    // Also builds the id list here, on the creating thread, before any block
+    // can look a parameter up with it.
+    for (const auto& id : kova::parameterIds())
         paramValues[id] = apvts.getRawParameterValue (id);
 
     // Usable before the host prepares it.

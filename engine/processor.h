@@ -22,8 +22,9 @@ const juce::StringArray& styleChoices();
 /** The amplifier characters, in the order of the "amp" parameter's indices. */
 const juce::StringArray& ampChoices();
 
-/** The 20 parameter ids in host order. Built once at start-up, so the audio
-    thread can look parameters up without making strings. */
+/** The 20 parameter ids in host order. Built once, by the first processor's
+    constructor, so the audio thread can look parameters up without making
+    strings (a juce::String made from a literal allocates). */
 const std::array<juce::String, 20>& parameterIds();
 
 /** A block's plain-value copy of every parameter, in each one's own units. */
