@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <string>
+
 using namespace kova;
 using kova::test::defaultSnapshot;
 
@@ -118,6 +123,7 @@ TEST (VoiceEngine, RenderingNothingChangesNothing)
     b.engine.handleNoteOn (45, 0.8f, s);
 
     a.engine.render (nullptr, nullptr, 0, s);
+    a.engine.render (nullptr, nullptr, -5, s);
     EXPECT_EQ (a.render (2000, s), b.render (2000, s));
 }
 
@@ -458,20 +464,6 @@ TEST (VoiceEngine, AllNotesOffSilencesEverySlotAtOnce)
     EXPECT_LT (test::rms (out.data() + 240, 240), 0.05f * before);
 }
 
-TEST (VoiceEngine, MonoOffLeavesAHeldMonoNoteRinging)
-{
-    PreparedEngine e;
-    auto s = defaultSnapshot (4);
-    e.engine.handleNoteOn (40, 1.0f, s);
-    e.render (480, s);
-
-    s.mono = false;
-    e.engine.handleNoteOff (40, s);
-    EXPECT_NE (e.engine.envStage[1], 6);
-    EXPECT_TRUE (e.engine.isBusy (1));
-    EXPECT_GT (test::rms (e.render (4800, s).data(), 4800), 0.05f);
-}
-
 TEST (VoiceEngine, SubOctaveIsSilentIn808)
 {
     for (int style : { 3, 4 })
@@ -484,5 +476,285 @@ TEST (VoiceEngine, SubOctaveIsSilentIn808)
         s.sub = 1.0f;
         const auto& sub = with.render (9600, s);
         EXPECT_EQ (sub == plain, style == 4) << style;
+    }
+}
+
+//==============================================================================
+// Every note falls silent once its key is up, however it was played.
+
+namespace
+{
+    /** A sampled set of one long steady take at note 40. */
+    std::unique_ptr<LibraryData> longTakeSet()
+    {
+        return test::largoSet ({ test::makeTake (3 * 44100, 40, [] (int i) { return 0.5f * std::sin ((float) i * 0.0157f); }) });
+    }
+
+    /** After every key is up: 2 s for the releases, then half a second that
+        must be silent. */
+    void expectSilenceAfterTheRelease (PreparedEngine& e, const ParamSnapshot& s, const std::string& what)
+    {
+        e.render (2 * 48000, s);
+        EXPECT_LT (test::rms (e.render (24000, s).data(), 24000), 1.0e-5f) << what;
+        EXPECT_LT (e.engine.noise.slideLevel, 1.0e-5f) << what;
+
+        for (int j = 0; j < VoiceEngine::numSlots; ++j)
+            EXPECT_FALSE (e.engine.isBusy (j)) << what << ", slot " << j;
+    }
+}
+
+TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PreparedEngine&, ParamSnapshot&)> play;
+    };
+
+    const Case cases[] = {
+        { "a tone up, released within 20 ms", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              e.engine.handleNoteOn (40, 1.0f, s);
+              e.render (4800, s);
+              e.engine.handleNoteOn (42, 1.0f, s);
+              e.render (960, s);
+              e.engine.handleNoteOff (42, s);   // back over less than half a semitone
+              e.render (960, s);
+              e.engine.handleNoteOff (40, s);
+          } },
+        { "a slide cut short by a legato note", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              e.engine.handleNoteOn (40, 1.0f, s);
+              e.render (4800, s);
+              e.engine.handleNoteOn (45, 1.0f, s);
+              e.render (480, s);
+              s.slide = false;
+              s.legato = true;
+              e.engine.handleNoteOn (47, 1.0f, s);
+              e.render (480, s);
+
+              for (int note : { 47, 45, 40 })
+                  e.engine.handleNoteOff (note, s);
+          } },
+        { "a slide cut short by a legato release", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              e.engine.handleNoteOn (40, 1.0f, s);
+              e.render (4800, s);
+              e.engine.handleNoteOn (45, 1.0f, s);
+              e.render (480, s);
+              s.slide = false;
+              s.legato = true;
+              e.engine.handleNoteOff (45, s);
+              e.render (480, s);
+              e.engine.handleNoteOff (40, s);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int style = 0; style < 5; ++style)
+        {
+            PreparedEngine e;
+            auto s = defaultSnapshot (style);
+            s.slide = true;
+            c.play (e, s);
+            EXPECT_EQ (e.engine.noise.slideTarget, 0.0f) << c.what << ", style " << style;
+            expectSilenceAfterTheRelease (e, s, c.what + (", style " + std::to_string (style)));
+        }
+    }
+}
+
+TEST (StuckSound, KeysReleaseTheirNotesAfterTheHandlingChanges)
+{
+    // Poly notes held while mono handling is switched on (by "mono", or by
+    // legato or slide), and a mono note held while it is switched off.
+    struct Case { const char* what; bool startMono; bool mono, legato, slide; std::vector<int> notes; };
+    const Case cases[] = {
+        { "poly to mono", false, true, false, false, { 40, 43, 47 } },
+        { "poly to legato", false, false, true, false, { 40, 43, 47 } },
+        { "poly to slide", false, false, false, true, { 40, 47 } },
+        { "mono to poly", true, false, false, false, { 40 } },
+        { "mono to poly, two keys", true, false, false, false, { 40, 43 } },
+    };
+
+    const auto set = longTakeSet();
+
+    for (const auto& c : cases)
+    {
+        for (int style = 0; style < 5; ++style)
+        {
+            for (const bool withTakes : { false, true })
+            {
+                if (withTakes && style >= 3)
+                    continue;
+
+                const auto what = std::string (c.what) + ", style " + std::to_string (style) + (withTakes ? ", takes" : "");
+                PreparedEngine e;
+                e.engine.library = withTakes ? set.get() : nullptr;
+                auto s = defaultSnapshot (style);
+                s.mono = c.startMono;
+
+                for (int note : c.notes)
+                    e.engine.handleNoteOn (note, 1.0f, s);
+
+                e.render (4800, s);
+                ASSERT_GT (e.engine.currentLevel(), 0.01f) << what;
+
+                s.mono = c.mono;
+                s.legato = c.legato;
+                s.slide = c.slide;
+
+                for (int note : c.notes)
+                    e.engine.handleNoteOff (note, s);
+
+                EXPECT_FALSE (e.engine.gate) << what;
+                expectSilenceAfterTheRelease (e, s, what);
+            }
+        }
+    }
+}
+
+TEST (StuckSound, AnEndedSlotIsFree)
+{
+    // However a slot's envelope ends, its voices end with it, so the next
+    // poly note takes the first slot again instead of stealing.
+    struct Case { const char* what; std::function<void (PreparedEngine&, ParamSnapshot&)> end; };
+    const Case cases[] = {
+        { "the release runs out", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOn (40 + n, 1.0f, s);
+
+              e.render (4800, s);
+
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOff (40 + n, s);
+
+              e.render (2 * 48000, s);
+          } },
+        { "the decay reaches a sustain of 0 with the keys held", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              s.edec = 0.1f;
+              s.esus = 0.0f;
+
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOn (40 + n, 1.0f, s);
+
+              e.render (48000, s);
+          } },
+        { "the keys go up during the delay", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              s.edel = 0.5f;
+
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOn (40 + n, 1.0f, s);
+
+              e.render (480, s);
+
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOff (40 + n, s);
+          } },
+        { "all notes off", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              for (int n = 0; n < 8; ++n)
+                  e.engine.handleNoteOn (40 + n, 1.0f, s);
+
+              e.render (4800, s);
+              e.engine.allNotesOff();
+          } },
+    };
+
+    const auto set = longTakeSet();
+
+    for (const auto& c : cases)
+    {
+        for (int style = 0; style < 5; ++style)
+        {
+            for (const bool withTakes : { false, true })
+            {
+                const auto what = std::string (c.what) + ", style " + std::to_string (style) + (withTakes ? ", takes" : "");
+                PreparedEngine e;
+                e.engine.library = withTakes ? set.get() : nullptr;
+                auto s = defaultSnapshot (style);
+                s.mono = false;
+                c.end (e, s);
+
+                for (int j = 0; j < VoiceEngine::numSlots; ++j)
+                    EXPECT_FALSE (e.engine.isBusy (j)) << what << ", slot " << j;
+
+                s = defaultSnapshot (style);
+                s.mono = false;
+                e.engine.handleNoteOn (60, 1.0f, s);
+                EXPECT_EQ (e.engine.monoSlot, 0) << what;
+            }
+        }
+    }
+}
+
+//==============================================================================
+// Whatever a take holds, the chain stays finite.
+
+namespace
+{
+    bool chainStateIsFinite (const VoiceEngine& e)
+    {
+        const float states[] = {
+            e.gateEnv, e.gateGain, e.levelSmooth, e.subPhase, e.subLp.state, e.toneLp.state,
+            e.lowPeak.x1, e.lowPeak.x2, e.lowPeak.y1, e.lowPeak.y2, e.midPeak.x1, e.midPeak.x2, e.midPeak.y1, e.midPeak.y2,
+            e.tubeLp.ic1eq, e.tubeLp.ic2eq, e.diLp.ic1eq, e.diLp.ic2eq, e.compEnv, e.compGain, e.dcBlock.state,
+            e.noise.slideLevel, e.currentLevel(),
+        };
+
+        return std::all_of (std::begin (states), std::end (states), [] (float x) { return std::isfinite (x); });
+    }
+}
+
+TEST (HostileTakes, NonFiniteOrHugeSamplesNeverPoisonTheChain)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 3.0e38f, 1.0e30f };
+
+    for (const float value : bad)
+    {
+        // A take at 40 spoilt for 100 samples (and in its level curve), a clean one at 52.
+        const auto sine = [] (int i) { return 0.3f * std::sin ((float) i * 0.02f); };
+        auto spoilt = test::makeTake (44100, 40, [&] (int i) { return i >= 2000 && i < 2100 ? value : sine (i); });
+        spoilt.rms[4] = value;
+        const auto set = test::largoSet ({ spoilt, test::makeTake (44100, 52, sine) });
+
+        for (int amp = 0; amp < 3; ++amp)
+        {
+            for (const bool twoSlots : { false, true })
+            {
+                PreparedEngine e;
+                e.engine.library = set.get();
+                auto s = defaultSnapshot (0);
+                s.amp = amp;
+                s.drive = 0.4f;
+                s.comp = 0.6f;
+                s.sub = 0.8f;
+                s.clean = 0.5f;
+                s.mono = ! twoSlots;
+
+                // Two slots play the spoilt take at once, so their sum overflows too.
+                e.engine.handleNoteOn (40, 1.0f, s);
+
+                if (twoSlots)
+                    e.engine.handleNoteOn (40, 1.0f, s);
+
+                for (int i = 0; i < 4800; ++i)
+                {
+                    const float x = e.render (1, s)[0];
+                    ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f) << value << ", amp " << amp << " at " << i;
+                    ASSERT_TRUE (chainStateIsFinite (e.engine)) << value << ", amp " << amp << " at " << i;
+                }
+
+                // The clean take plays as ever afterwards.
+                e.engine.allNotesOff();
+                e.engine.handleNoteOn (52, 1.0f, s);
+                EXPECT_GT (test::rms (e.render (4800, s).data() + 2400, 2400), 0.05f) << value << ", amp " << amp;
+                EXPECT_TRUE (chainStateIsFinite (e.engine)) << value << ", amp " << amp;
+            }
+        }
     }
 }

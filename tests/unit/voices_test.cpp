@@ -1,5 +1,4 @@
-#include "engine/voice_engine.h"
-#include "engine/sample_library.h"
+#include "tests/support/audio_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,41 +6,11 @@
 #include <functional>
 
 using namespace kova;
+using kova::test::constantTake;
+using kova::test::makeTake;
 
 namespace
 {
-    /** A take laid out as the loader lays it out: one zero before, three after,
-        and a level curve over blocks of 441 samples. */
-    Sample makeTake (int length, int root, const std::function<float (int)>& value)
-    {
-        Sample s;
-        s.root = root;
-        s.length = length;
-        s.data.assign ((size_t) length + 4, 0.0f);
-
-        for (int i = 0; i < length; ++i)
-            s.data[(size_t) i + 1] = value (i);
-
-        for (int b = 0; b < length; b += 441)
-        {
-            const int n = std::min (441, length - b);
-            double sum = 0.0;
-
-            for (int i = 0; i < n; ++i)
-                sum += (double) value (b + i) * value (b + i);
-
-            s.rms.push_back ((float) std::sqrt (sum / n));
-            s.peakRms = std::max (s.peakRms, s.rms.back());
-        }
-
-        return s;
-    }
-
-    Sample constantTake (int length, float value = 0.5f, int root = 45)
-    {
-        return makeTake (length, root, [value] (int) { return value; });
-    }
-
     SampleVoice preparedSampleVoice()
     {
         SampleVoice v;
