@@ -713,8 +713,10 @@ namespace
 
 TEST (HostileTakes, NonFiniteOrHugeSamplesNeverPoisonTheChain)
 {
+    // Not numbers, infinities, a value that overflows in a voice, one that
+    // only the sum of two slots overflows, and one merely huge.
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 3.0e38f, 1.0e30f };
+                          -std::numeric_limits<float>::infinity(), 3.0e38f, 1.3e38f, 1.0e30f };
 
     for (const float value : bad)
     {
