@@ -8,9 +8,11 @@ KovaProcessor::KovaProcessor()
 {
     // Also builds the id list here, on the creating thread, before any block
     // can look a parameter up with it.
-    for (size_t i = 0; i < kova::parameterIds().size(); ++i)
+    const auto& ids = kova::parameterIds();
+
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        const auto& id = kova::parameterIds()[i];
+        const auto& id = ids[i];
         paramValues[id] = apvts.getRawParameterValue (id);
 
         // Before any preset, each value is still exactly its default.

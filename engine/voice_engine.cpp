@@ -27,8 +27,8 @@ namespace
     /** A slot's output as the chain may take it: silent when it is no
         number (a take holding infinities or NaN), and never so large that
         the sum of all slots, or any filter or follower it feeds, could leave
-        the float range. The bound is 60 dB above anything a voice makes, so
-        every real signal passes untouched. */
+        the float range. The bound lies 60 dB above full scale, so every
+        real signal passes untouched. */
     float boundedSource (float x) noexcept
     {
         constexpr float limit = 1000.0f;

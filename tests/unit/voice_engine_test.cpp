@@ -507,6 +507,17 @@ namespace
 
 TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
 {
+    // Hold 40, slide up to 45, and switch from slide to legato 10 ms in.
+    static const auto slideThenSwitchToLegato = [] (PreparedEngine& e, ParamSnapshot& s)
+    {
+        e.engine.handleNoteOn (40, 1.0f, s);
+        e.render (4800, s);
+        e.engine.handleNoteOn (45, 1.0f, s);
+        e.render (480, s);
+        s.slide = false;
+        s.legato = true;
+    };
+
     struct Case
     {
         const char* what;
@@ -526,12 +537,7 @@ TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
           } },
         { "a slide cut short by a legato note", [] (PreparedEngine& e, ParamSnapshot& s)
           {
-              e.engine.handleNoteOn (40, 1.0f, s);
-              e.render (4800, s);
-              e.engine.handleNoteOn (45, 1.0f, s);
-              e.render (480, s);
-              s.slide = false;
-              s.legato = true;
+              slideThenSwitchToLegato (e, s);
               e.engine.handleNoteOn (47, 1.0f, s);
               e.render (480, s);
 
@@ -540,12 +546,7 @@ TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
           } },
         { "a slide cut short by a legato release", [] (PreparedEngine& e, ParamSnapshot& s)
           {
-              e.engine.handleNoteOn (40, 1.0f, s);
-              e.render (4800, s);
-              e.engine.handleNoteOn (45, 1.0f, s);
-              e.render (480, s);
-              s.slide = false;
-              s.legato = true;
+              slideThenSwitchToLegato (e, s);
               e.engine.handleNoteOff (45, s);
               e.render (480, s);
               e.engine.handleNoteOff (40, s);
