@@ -4,4 +4,5 @@
 // knobs, and the time text both of them show.
 
 #include "editor/envelope/env_graph.h"
+#include "editor/envelope/env_panel.h"
 #include "editor/envelope/envelope_time.h"

@@ -1,5 +1,6 @@
 #include "editor/envelope/env_graph.h"
 
+#include "editor/accent.h"
 #include "editor/envelope/envelope_time.h"
 #include "framework/shared_gfx.h"
 
@@ -10,8 +11,6 @@ namespace kova::ui
 
 namespace
 {
-    constexpr juce::uint32 accentArgb = 0xFFFF8A4C;
-
     constexpr float left = 8.0f;
     constexpr float top = 22.0f;
     constexpr float hitRadius = 12.0f;
@@ -23,11 +22,6 @@ namespace
     // Node 4 only marks where the plateau ends: nothing there can be dragged.
     constexpr std::array<int, 5> hitOrder { 5, 3, 2, 1, 0 };
     constexpr std::array<int, 5> handleOrder { 0, 1, 2, 3, 5 };
-
-    juce::Colour accent (juce::uint8 alpha = 0xFF)
-    {
-        return juce::Colour (accentArgb).withAlpha (alpha);
-    }
 
     juce::RangedAudioParameter& parameter (KovaProcessor& processor, const juce::String& id)
     {
@@ -286,7 +280,7 @@ void EnvGraph::paint (juce::Graphics& g)
     juce::Path fill (curve);
     fill.lineTo (nodes[5].x, base);
     fill.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (accent (0x4C), 0.0f, top, accent (0x05), 0.0f, h - 10.0f, false));
+    g.setGradientFill (juce::ColourGradient (accentAlpha (0x4C), 0.0f, top, accentAlpha (0x05), 0.0f, h - 10.0f, false));
     g.fillPath (fill);
 
     const auto stroke = [&] (float width, juce::Colour colour)
@@ -295,8 +289,8 @@ void EnvGraph::paint (juce::Graphics& g)
         g.strokePath (curve, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     };
 
-    stroke (6.0f, accent (0x40));
-    stroke (2.0f, accent());
+    stroke (6.0f, accentAlpha (0x40));
+    stroke (2.0f, juce::Colour (accent));
 
     const auto circle = [] (juce::Point<float> centre, float diameter)
     {
@@ -310,19 +304,19 @@ void EnvGraph::paint (juce::Graphics& g)
 
         if (highlighted)
         {
-            g.setColour (accent (0x73));
+            g.setColour (accentAlpha (0x73));
             g.fillEllipse (circle (node, 18.0f));
         }
 
         g.setColour (juce::Colour (0xFF1A0C06));
         g.fillEllipse (circle (node, 11.0f));
-        g.setColour (highlighted ? juce::Colours::white : accent());
+        g.setColour (highlighted ? juce::Colours::white : juce::Colour (accent));
         g.drawEllipse (circle (node, 11.0f), 2.0f);
     }
 
     g.setColour (juce::Colour (0xFF1A0C06));
     g.fillEllipse (circle (nodes[4], 6.0f));
-    g.setColour (accent (0xB2));
+    g.setColour (accentAlpha (0xB2));
     g.drawEllipse (circle (nodes[4], 6.0f), 1.2f);
 
     if (hoverNode >= 0 || dragNode >= 0)

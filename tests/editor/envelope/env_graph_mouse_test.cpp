@@ -27,13 +27,7 @@ protected:
 
     void set (const Envelope& e) { kova::test::setEnvelope (processor, e); }
 
-    Envelope envelope()
-    {
-        Envelope e;
-        for (size_t i = 0; i < e.size(); ++i)
-            e[i] = plain (processor, kova::ui::envIds[i]);
-        return e;
-    }
+    Envelope envelope() { return kova::test::envelopeOf (processor); }
 
     KovaProcessor processor;
     kova::ui::EnvGraph graph { processor };
@@ -131,7 +125,7 @@ TEST_F (EnvGraphMouse, DraggingANodeSetsItsTimeToFullScaleTimesTheSquareOfTheTra
         expected[(size_t) c.node] = c.value;
 
         HostRecorder host (processor);
-        mouse.dragFrom (start, { start + juce::Point<float> (3, 5), c.to });
+        mouse.dragFromTo (start, c.to);
 
         const auto reached = envelope();
         for (size_t i = 0; i < 6; ++i)
@@ -142,6 +136,7 @@ TEST_F (EnvGraphMouse, DraggingANodeSetsItsTimeToFullScaleTimesTheSquareOfTheTra
 
         const auto id = std::string (kova::ui::envIds[(size_t) c.node]);
         EXPECT_EQ (gestures (host.events), (std::vector<std::string> { "begin:" + id, "end:" + id }));
+        EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
     }
 }
 
@@ -165,7 +160,7 @@ TEST_F (EnvGraphMouse, TheDecayNodeDrivesDecayAcrossAndSustainUpAndDown)
         set (quarter);
         const auto start = graph.computeNodes()[3];
         HostRecorder host (processor);
-        mouse.dragFrom (start, { start + juce::Point<float> (-2, 2), c.to });
+        mouse.dragFromTo (start, c.to);
 
         auto expected = quarter;
         expected[3] = c.decay;
@@ -178,6 +173,7 @@ TEST_F (EnvGraphMouse, TheDecayNodeDrivesDecayAcrossAndSustainUpAndDown)
         EXPECT_EQ (gestures (host.events),
                    (std::vector<std::string> { "begin:edec", "begin:esus", "end:edec", "end:esus" }));
         EXPECT_GT (std::count (host.events.begin(), host.events.end(), "set:esus"), 0);
+        EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
     }
 }
 
@@ -186,7 +182,7 @@ TEST_F (EnvGraphMouse, APressAwayFromTheNodesDragsNothing)
     set (quarter);
     HostRecorder host (processor);
     const auto before = envelope();
-    mouse.dragFrom ({ 250, 40 }, { { 120, 60 }, { 30, 100 } });
+    mouse.dragFromTo ({ 250, 40 }, { 30, 100 });
     EXPECT_EQ (envelope(), before);
     EXPECT_TRUE (host.events.empty());
 }
@@ -276,7 +272,7 @@ TEST (EnvGraphLifetime, DestroyingTheGraphAfterTheReleaseEndsNothingTwice)
         graph.setSize (324, 128);
         kova::test::Mouse mouse (graph);
         mouse.move (graph.computeNodes()[1]);
-        mouse.dragFrom (graph.computeNodes()[5], { { 200, 118 } });
+        mouse.dragFromTo (graph.computeNodes()[5], { 200, 118 });
     }
     EXPECT_EQ (gestures (host.events), (std::vector<std::string> { "begin:erel", "end:erel" }));
 }
@@ -284,26 +280,26 @@ TEST (EnvGraphLifetime, DestroyingTheGraphAfterTheReleaseEndsNothingTwice)
 TEST_F (EnvGraphMouse, RepaintsFollowEveryEnvelopeParameterAndTheHoverChanges)
 {
     set (quarter);
-    auto& repaints = kova::test::countRepaints (graph);
+    kova::test::RepaintCounter repaints (graph);
     const auto nodes = graph.computeNodes();
 
     for (const auto* id : kova::ui::envIds)
     {
         SCOPED_TRACE (id);
-        const auto before = repaints.count;
+        const auto before = repaints.count();
         kova::test::setPlain (processor, id, 0.5f);
-        EXPECT_GT (repaints.count, before);
+        EXPECT_GT (repaints.count(), before);
     }
 
-    const auto before = repaints.count;
+    const auto before = repaints.count();
     kova::test::setPlain (processor, "tone", 0.9f);
-    EXPECT_EQ (repaints.count, before) << "not an envelope parameter";
+    EXPECT_EQ (repaints.count(), before) << "not an envelope parameter";
 
     const auto counted = [&] (auto&& action)
     {
-        const auto start = repaints.count;
+        const auto start = repaints.count();
         action();
-        return repaints.count - start;
+        return repaints.count() - start;
     };
 
     set (quarter);
@@ -313,8 +309,8 @@ TEST_F (EnvGraphMouse, RepaintsFollowEveryEnvelopeParameterAndTheHoverChanges)
     EXPECT_EQ (counted ([&] { mouse.move ({ 260, 40 }); }), 0) << "still no node";
     EXPECT_EQ (counted ([&] { mouse.down (nodes[2]); }), 0) << "a press alone";
     EXPECT_GT (counted ([&] { mouse.up (nodes[2]); }), 0);
-    EXPECT_GT (counted ([&] { mouse.exit ({ 400, 40 }); }), 0);
-    EXPECT_GT (counted ([&] { mouse.exit ({ 400, 40 }); }), 0) << "every exit";
+    EXPECT_GT (counted ([&] { mouse.exit(); }), 0);
+    EXPECT_GT (counted ([&] { mouse.exit(); }), 0) << "every exit";
 }
 
 TEST_F (EnvGraphMouse, ThePointingHandIsTheGraphsCursor)

@@ -86,7 +86,7 @@ TEST_F (EnvGraphPaint, HandlesSitOnTheNodesAndTheSustainEndIsOnlyMarked)
     for (const auto* e : { &full, &quarter })
     {
         set (*e);
-        const auto image = kova::test::render (graph);
+        const auto image = kova::test::renderAlone (graph);
         const auto nodes = graph.computeNodes();
 
         for (auto n : { 0, 1, 2, 3, 5 })
@@ -108,7 +108,7 @@ TEST_F (EnvGraphPaint, HandlesSitOnTheNodesAndTheSustainEndIsOnlyMarked)
 TEST_F (EnvGraphPaint, AHoveredOrDraggedHandleTurnsWhiteInsideAHalo)
 {
     set (quarter);
-    const auto plain = kova::test::render (graph);
+    const auto plain = kova::test::renderAlone (graph);
     const auto nodes = graph.computeNodes();
 
     const std::function<void()> highlight[] = {
@@ -120,7 +120,7 @@ TEST_F (EnvGraphPaint, AHoveredOrDraggedHandleTurnsWhiteInsideAHalo)
     {
         graph.hoverNode = graph.dragNode = -1;
         action();
-        const auto image = kova::test::render (graph);
+        const auto image = kova::test::renderAlone (graph);
         expectHandle (image, nodes[1], 0xFFFFFFFF);
 
         // The halo: accent at alpha 0x73 between the ring and a diameter of 18.
@@ -137,7 +137,7 @@ TEST_F (EnvGraphPaint, AHoveredOrDraggedHandleTurnsWhiteInsideAHalo)
 TEST_F (EnvGraphPaint, CardGridAndBaseline)
 {
     set (full);
-    const auto image = kova::test::render (graph);
+    const auto image = kova::test::renderAlone (graph);
     const auto nodes = graph.computeNodes();
 
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
@@ -201,7 +201,7 @@ TEST_F (EnvGraphPaint, DecayAndReleaseFallExponentially)
     {
         SCOPED_TRACE (c.name);
         set (c.envelope);
-        const auto image = kova::test::render (graph);
+        const auto image = kova::test::renderAlone (graph);
         const auto nodes = graph.computeNodes();
         const auto a = nodes[c.from], b = nodes[c.to];
 
@@ -218,7 +218,7 @@ TEST_F (EnvGraphPaint, DecayAndReleaseFallExponentially)
 TEST_F (EnvGraphPaint, TheFillFadesDownwardsUnderTheCurveOnly)
 {
     set (full);
-    const auto image = kova::test::render (graph);
+    const auto image = kova::test::renderAlone (graph);
 
     const auto high = image.getPixelAt (180, 30), low = image.getPixelAt (180, 110);
     EXPECT_GT (high.getRed(), low.getRed() + 20);
@@ -285,22 +285,22 @@ TEST_F (EnvGraphPaint, TheLabelNamesTheDraggedElseTheHoveredNodeWithItsValue)
         SCOPED_TRACE (c.name);
         graph.hoverNode = graph.dragNode = -1;
         set (c.envelope);
-        const auto without = kova::test::render (graph);
+        const auto without = kova::test::renderAlone (graph);
         c.act (mouse, graph.computeNodes());
-        expectLabel (graph, kova::test::render (graph), without, c.text);
-        mouse.up ({});
+        expectLabel (graph, kova::test::renderAlone (graph), without, c.text);
+        mouse.up ({ 0, 0 });
     }
 }
 
 TEST_F (EnvGraphPaint, NoLabelOnceTheMouseLeaves)
 {
     set (full);
-    const auto without = kova::test::render (graph);
+    const auto without = kova::test::renderAlone (graph);
     mouse.move (graph.computeNodes()[5]);
-    mouse.exit ({ 400, 60 });
+    mouse.exit();
     EXPECT_EQ (graph.hoverNode, -1);
 
-    const auto image = kova::test::render (graph);
+    const auto image = kova::test::renderAlone (graph);
 
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 324; ++x)
