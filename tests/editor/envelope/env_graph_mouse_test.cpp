@@ -43,6 +43,16 @@ std::vector<std::string> gestures (const std::vector<std::string>& events)
     return result;
 }
 
+// What a host sees from one press and release of a node that covers ids,
+// without a write in between.
+std::vector<std::string> press (const std::vector<std::string>& ids)
+{
+    std::vector<std::string> result;
+    for (const auto& id : ids) result.push_back ("begin:" + id);
+    for (const auto& id : ids) result.push_back ("end:" + id);
+    return result;
+}
+
 TEST_F (EnvGraphMouse, TheNearestNodeWithin12PxWinsAndTiesGoToTheLaterStage)
 {
     const struct
@@ -135,7 +145,7 @@ TEST_F (EnvGraphMouse, DraggingANodeSetsItsTimeToFullScaleTimesTheSquareOfTheTra
             EXPECT_NEAR (graph.computeNodes()[(size_t) c.node].x, c.to.x, 1.0e-3f);
 
         const auto id = std::string (kova::ui::envIds[(size_t) c.node]);
-        EXPECT_EQ (gestures (host.events), (std::vector<std::string> { "begin:" + id, "end:" + id }));
+        EXPECT_EQ (gestures (host.events), press ({ id }));
         EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
     }
 }
@@ -170,8 +180,7 @@ TEST_F (EnvGraphMouse, TheDecayNodeDrivesDecayAcrossAndSustainUpAndDown)
             EXPECT_NEAR (reached[i], expected[i], 5.0e-5f) << kova::ui::envIds[i];
 
         // Two parameters, each in one gesture around every write of the drag.
-        EXPECT_EQ (gestures (host.events),
-                   (std::vector<std::string> { "begin:edec", "begin:esus", "end:edec", "end:esus" }));
+        EXPECT_EQ (gestures (host.events), press ({ "edec", "esus" }));
         EXPECT_GT (std::count (host.events.begin(), host.events.end(), "set:esus"), 0);
         EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
     }
@@ -185,6 +194,21 @@ TEST_F (EnvGraphMouse, APressAwayFromTheNodesDragsNothing)
     mouse.dragFromTo ({ 250, 40 }, { 30, 100 });
     EXPECT_EQ (envelope(), before);
     EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (EnvGraphMouse, AGraphTooNarrowForUnitsMovesNothing)
+{
+    // 16 px wide leaves no room for a unit: every node stacks at x = 8.
+    graph.setSize (16, 128);
+    set (quarter);
+    const auto before = envelope();
+    HostRecorder host (processor);
+
+    for (auto to : { juce::Point<float> (8, 118), juce::Point<float> (12, 118) })
+        mouse.dragFromTo ({ 8, 118 }, to);
+
+    EXPECT_EQ (envelope(), before);
+    EXPECT_EQ (gestures (host.events), (std::vector<std::string> { "begin:erel", "end:erel", "begin:erel", "end:erel" }));
 }
 
 TEST_F (EnvGraphMouse, DoubleClickRestoresEachParameterOfTheNodeInItsOwnGesture)
@@ -213,12 +237,9 @@ TEST_F (EnvGraphMouse, DoubleClickRestoresEachParameterOfTheNodeInItsOwnGesture)
             EXPECT_NEAR (plain (processor, c.ids[i]), c.defaults[i], 1.0e-6f) << c.ids[i];
 
         // Each click opened and closed its press before the double-click.
-        std::vector<std::string> clicks;
-        for (int click = 0; click < 2; ++click)
-        {
-            for (const auto& id : c.ids) clicks.push_back ("begin:" + id);
-            for (const auto& id : c.ids) clicks.push_back ("end:" + id);
-        }
+        const auto once = press (c.ids);
+        auto clicks = once;
+        clicks.insert (clicks.end(), once.begin(), once.end());
 
         const auto reset = HostRecorder::gesturesFor (c.ids);
         ASSERT_EQ (host.events.size(), clicks.size() + reset.size());
@@ -254,12 +275,7 @@ TEST (EnvGraphLifetime, DestroyingTheGraphMidDragEndsItsGestures)
         mouse.drag (start + juce::Point<float> (6, 6));
         graph.reset();
 
-        std::vector<std::string> expected;
-        const std::vector<std::string> ids = node == 3 ? std::vector<std::string> { "edec", "esus" }
-                                                       : std::vector<std::string> { "eatk" };
-        for (const auto& id : ids) expected.push_back ("begin:" + id);
-        for (const auto& id : ids) expected.push_back ("end:" + id);
-        EXPECT_EQ (gestures (host.events), expected);
+        EXPECT_EQ (gestures (host.events), node == 3 ? press ({ "edec", "esus" }) : press ({ "eatk" }));
     }
 }
 
@@ -274,7 +290,7 @@ TEST (EnvGraphLifetime, DestroyingTheGraphAfterTheReleaseEndsNothingTwice)
         mouse.move (graph.computeNodes()[1]);
         mouse.dragFromTo (graph.computeNodes()[5], { 200, 118 });
     }
-    EXPECT_EQ (gestures (host.events), (std::vector<std::string> { "begin:erel", "end:erel" }));
+    EXPECT_EQ (gestures (host.events), press ({ "erel" }));
 }
 
 TEST_F (EnvGraphMouse, RepaintsFollowEveryEnvelopeParameterAndTheHoverChanges)
