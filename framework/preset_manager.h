@@ -38,7 +38,7 @@ class PresetManager
 public:
     PresetManager (juce::AudioProcessorValueTreeState& treeToUse, std::vector<FactoryPreset> factory);
 
-    /** Closes a save dialog that is still open: it is a window of its own and
+    /** Closes any save dialog still open: it is a window of its own and
         would otherwise outlive the manager whose state it saves. */
     ~PresetManager();
 
@@ -99,13 +99,6 @@ public:
     void handlePresetMenuResult (int itemId, const juce::Array<juce::File>& menuFiles,
                                  juce::Component* target, const std::function<void()>& onChanged);
 
-    /** The save dialog, not yet shown, placed over the target. */
-    std::unique_ptr<juce::AlertWindow> createSaveDialog (juce::Component* target) const;
-
-    /** Shows the save dialog and returns at once; SAVE writes the preset and
-        runs onChanged, a write that fails is shown as a warning. */
-    void showSaveDialog (juce::Component* target, std::function<void()> onChanged);
-
     /** Where the menu, the save dialog and a warning are shown and the presets
         folder is opened. The standard presenter shows everything on screen
         asynchronously and hands the folder to the file manager; a test puts
@@ -138,6 +131,13 @@ public:
     Presenter presenter = Presenter::onScreen();
 
 private:
+    /** The save dialog, not yet shown, placed over the target. */
+    std::unique_ptr<juce::AlertWindow> createSaveDialog (juce::Component* target) const;
+
+    /** Shows the save dialog and returns at once; SAVE writes the preset and
+        runs onChanged, a write that fails is shown as a warning. */
+    void showSaveDialog (juce::Component* target, std::function<void()> onChanged);
+
     void finishSaveDialog (int result, juce::AlertWindow& dialog, juce::Component* target,
                            const std::function<void()>& onChanged);
 
