@@ -585,7 +585,7 @@ protected:
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        runPendingMessages();
+        dispatchPendingMessages();
         SaveDialogTest::TearDown();
     }
 
@@ -614,7 +614,7 @@ protected:
 
         dialog->getTextEditor ("name")->setText (typed);
         EXPECT_TRUE (dialog->getPeer()->handleKeyPress (juce::KeyPress (keyCode)));
-        runPendingMessages();
+        dispatchPendingMessages();
         return dialog;
     }
 };
@@ -661,7 +661,7 @@ TEST_F (SaveDialogWindowTest, TheDialogClosesWithTheInstance)
     dialog->getTextEditor ("name")->setText ("Orphan");
 
     owner.reset();
-    runPendingMessages();
+    dispatchPendingMessages();
 
     EXPECT_TRUE (dialog == nullptr);
     EXPECT_TRUE (presetFileNames().isEmpty());
@@ -676,10 +676,10 @@ TEST_F (SaveDialogWindowTest, TheStandardMenuIsShownWithoutWaiting)
     surface.setVisible (true);
 
     openMenu();
-    runPendingMessages();
+    dispatchPendingMessages();
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    runPendingMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (presets.currentName, "Bass Real");
     EXPECT_TRUE (seenByOnChanged.empty());
 }
