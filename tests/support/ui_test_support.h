@@ -27,6 +27,11 @@ inline juce::Image render (juce::Component& component, juce::Colour background =
     return image;
 }
 
+inline juce::Colour pixelAt (const juce::Image& image, juce::Point<int> p)
+{
+    return image.getPixelAt (p.x, p.y);
+}
+
 /** The colour that `colour` gives painted fully over `under`. */
 inline juce::Colour over (juce::Colour colour, juce::Colour under)
 {
@@ -159,6 +164,7 @@ public:
     {
         c.setVisible (true);
         c.setCachedComponentImage (new Counting (c, counted));
+        *counted = 0;
     }
 
     ~RepaintCounter()
