@@ -140,6 +140,7 @@ void Credits::paint (juce::Graphics& g)
             // Scaled to cover the box, centred across it and aligned to its top.
             const auto pw = (float) photo.getWidth(), ph = (float) photo.getHeight();
             const float s = juce::jmax (box.getHeight() / ph, box.getWidth() / pw);
+            g.setOpacity (1.0f);   // images take the opacity of the colour last set
             g.drawImage (photo, { box.getCentreX() - pw * s / 2.0f, box.getY(), pw * s, ph * s });
         }
         else

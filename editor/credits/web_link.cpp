@@ -1,5 +1,7 @@
 #include "editor/credits/web_link.h"
 
+#include <cstring>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <fcntl.h>
@@ -19,7 +21,7 @@ namespace
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
             return true;
 
-        return c != 0 && juce::CharPointer_ASCII ("-._~:/?#[]@!&()*+,;=%").indexOf (c) >= 0;
+        return c > 0 && c < 128 && std::strchr ("-._~:/?#[]@!&()*+,;=%", (int) c) != nullptr;
     }
 }
 
