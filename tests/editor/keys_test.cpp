@@ -306,27 +306,54 @@ TEST (Keys, LabelsEveryC)
         if (! isBlack (n))
             EXPECT_EQ (inkIn (n), std::find (cs.begin(), cs.end(), n) != cs.end()) << n;
 
-    // "C1" and "C7" are as wide as those texts in the label font.
-    const auto inkWidth = [&] (int note)
-    {
-        int first = 1000, last = -1;
-        const int left = whiteIndex (note) * 20;
-
-        for (int y = 68; y < 80; ++y)
-            for (int x = left + 1; x < left + 19; ++x)
-                if (image.getPixelAt (x, y).getGreen() < (note <= 67 ? 200 : 130))
-                {
-                    first = juce::jmin (first, x);
-                    last = juce::jmax (last, x);
-                }
-
-        return last - first + 1;
-    };
-
+    // Each label reads "C" and its octave: of the texts "C0" to "C9" drawn
+    // in the label font into the same place, the key's own matches best.
     const auto font = zel::makeFont (8.0f, 0);
 
-    for (const auto& [note, text] : { std::pair { 24, "C1" }, std::pair { 96, "C7" } })
-        EXPECT_NEAR ((float) inkWidth (note), juce::GlyphArrangement::getStringWidth (font, text), 2.0f) << text;
+    const auto mismatch = [&] (int note, const juce::String& text)
+    {
+        juce::Image candidate (juce::Image::ARGB, 20, 12, true);
+        {
+            juce::Graphics g (candidate);
+            g.setFont (font);
+            g.setColour (juce::Colours::black);
+            g.drawText (text, juce::Rectangle<float> (0.6f, 0.0f, 18.8f, 12.0f), juce::Justification::centred, false);
+        }
+
+        const int left = whiteIndex (note) * 20;
+        float difference = 0.0f;
+
+        for (int y = 0; y < 12; ++y)
+        {
+            float background = 0.0f;
+
+            for (int x = 1; x < 19; ++x)
+                background = juce::jmax (background, (float) image.getPixelAt (left + x, 68 + y).getGreen());
+
+            for (int x = 1; x < 19; ++x)
+            {
+                const float darkening = 1.0f - (float) image.getPixelAt (left + x, 68 + y).getGreen() / background;
+                difference += std::abs (darkening / 0.45f - candidate.getPixelAt (x, y).getFloatAlpha());
+            }
+        }
+
+        return difference;
+    };
+
+    for (const int note : cs)
+    {
+        int best = -1;
+        float bestMismatch = 1.0e9f;
+
+        for (int octave = 0; octave <= 9; ++octave)
+            if (const auto m = mismatch (note, "C" + juce::String (octave)); m < bestMismatch)
+            {
+                best = octave;
+                bestMismatch = m;
+            }
+
+        EXPECT_EQ (best, note / 12 - 1) << note;
+    }
 }
 
 TEST (Keys, PressedKeysWearTheAccent)
