@@ -93,6 +93,11 @@ void Keys::releaseNote()
 
 void Keys::mouseDown (const juce::MouseEvent& e)
 {
+    // A second press before the first one's release (another finger on a
+    // touch screen) would otherwise lose the first note's end.
+    if (heldNote >= 0)
+        releaseNote();
+
     pressNote (e);
 }
 

@@ -248,6 +248,19 @@ TEST (Keys, DragReleasesTheOldNoteBeforePressingTheNew)
     EXPECT_FALSE (k.processor.keyboardState.isNoteOnForChannels (0xffff, 43));
 }
 
+TEST (Keys, ASecondPressEndsTheFirstNote)
+{
+    Keyboard k;
+    test::KeyboardRecorder recorder (k.processor.keyboardState);
+
+    k.keys.mouseDown (test::mouseAt (k.keys, pointOn (40)));
+    k.keys.mouseDown (test::mouseAt (k.keys, pointOn (45)));
+    k.keys.mouseUp (test::mouseAt (k.keys, pointOn (45)));
+
+    EXPECT_EQ (recorder.events, (std::vector<std::string> { "on:1:40", "off:1:40", "on:1:45", "off:1:45" }));
+    EXPECT_FALSE (k.processor.keyboardState.isNoteOnForChannels (0xffff, 40));
+}
+
 //==============================================================================
 TEST (Keys, PaintsBrightDimmedAndBlackKeys)
 {

@@ -1,6 +1,6 @@
 #include "editor/credits.h"
 #include "framework/shared_gfx.h"
-#include "tests/editor/credits/fake_browser.h"
+#include "tests/editor/credits/link_launchers.h"
 #include "tests/editor/play_test_support.h"
 
 using namespace kova;
@@ -29,21 +29,6 @@ namespace
 
         KovaProcessor processor;
         ui::Credits credits { processor };
-    };
-
-    /** Replaces the link launcher for one test and records what reaches it. */
-    struct RecordingLauncher
-    {
-        RecordingLauncher()
-        {
-            previous = ui::webLinkLauncher();
-            ui::webLinkLauncher() = [this] (const juce::String& address) { opened.add (address); return true; };
-        }
-
-        ~RecordingLauncher() { ui::webLinkLauncher() = previous; }
-
-        ui::WebLinkLauncher previous;
-        juce::StringArray opened;
     };
 
     /** The credit fields of a test set; empty ones are left out of index.json. */
@@ -279,7 +264,7 @@ TEST (Credits, ASetWithoutCreditsShowsTheFallbacks)
     expectFrame (image);
     expectFallbacks (image);
 
-    RecordingLauncher launcher;
+    test::RecordingLauncher launcher;
     card.click (textX + 100, textY + 230);
     EXPECT_TRUE (launcher.opened.isEmpty());
     EXPECT_TRUE (card.credits.isVisible());
@@ -368,7 +353,7 @@ TEST (Credits, ClicksOpenTheLinkOrClose)
     writeCreditSet (temp.folder, { "N", {}, {}, "@social", "https://example.com/kova", {}, {} });
     Card card;
     ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-    RecordingLauncher launcher;
+    test::RecordingLauncher launcher;
 
     struct Case { const char* what; float x, y; bool opens, staysOpen; };
     const Case cases[] = {
@@ -403,7 +388,7 @@ TEST (Credits, ClicksOpenTheLinkOrClose)
 TEST (Credits, WithoutASetTheLinkBoxDoesNothing)
 {
     Card card;
-    RecordingLauncher launcher;
+    test::RecordingLauncher launcher;
     card.click (textX + 100, textY + 230);
     EXPECT_TRUE (launcher.opened.isEmpty());
     EXPECT_TRUE (card.credits.isVisible());
@@ -440,7 +425,7 @@ TEST (Credits, LinkRules)
         writeCreditSet (temp.folder, { "N", {}, {}, c.social, c.socialUrl, {}, {} });
         Card card;
         ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-        RecordingLauncher launcher;
+        test::RecordingLauncher launcher;
 
         card.click (textX + 100, textY + 230);
 

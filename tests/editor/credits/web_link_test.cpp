@@ -1,5 +1,5 @@
 #include "editor/credits.h"
-#include "tests/editor/credits/fake_browser.h"
+#include "tests/editor/credits/link_launchers.h"
 
 #include <sys/wait.h>
 
@@ -7,25 +7,6 @@ using namespace kova;
 
 namespace
 {
-    /** Replaces the launcher for one test and records what reaches it. */
-    struct RecordingLauncher
-    {
-        RecordingLauncher()
-        {
-            previous = ui::webLinkLauncher();
-            ui::webLinkLauncher() = [this] (const juce::String& address)
-            {
-                opened.add (address);
-                return true;
-            };
-        }
-
-        ~RecordingLauncher() { ui::webLinkLauncher() = previous; }
-
-        ui::WebLinkLauncher previous;
-        juce::StringArray opened;
-    };
-
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
@@ -87,7 +68,7 @@ TEST (WebLink, OpensPlainWebAddressesOnly)
         utf8 ("https://example.com/\xe2\x80\xae"),   // a right-to-left override
     };
 
-    RecordingLauncher launcher;
+    test::RecordingLauncher launcher;
 
     for (const auto& address : good)
     {

@@ -1,8 +1,10 @@
 #pragma once
 
-// A stand-in for the desktop's "xdg-open": a script, found first on PATH,
-// that writes down every argument it was started with.
+// Stand-ins for what opens web links: a launcher that only records, and a
+// "xdg-open" script, found first on PATH, that writes down every argument
+// it was started with.
 
+#include "editor/credits/web_link.h"
 #include "tests/library/library_fixture.h"
 
 #include <cstdlib>
@@ -11,6 +13,25 @@
 
 namespace kova::test
 {
+
+/** Replaces the link launcher for one test and records what reaches it. */
+struct RecordingLauncher
+{
+    RecordingLauncher()
+    {
+        previous = ui::webLinkLauncher();
+        ui::webLinkLauncher() = [this] (const juce::String& address)
+        {
+            opened.add (address);
+            return true;
+        };
+    }
+
+    ~RecordingLauncher() { ui::webLinkLauncher() = previous; }
+
+    ui::WebLinkLauncher previous;
+    juce::StringArray opened;
+};
 
 struct FakeBrowser
 {
