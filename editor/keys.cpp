@@ -1,5 +1,6 @@
 #include "editor/keys.h"
 
+#include "editor/accent.h"
 #include "engine/processor.h"
 #include "framework/shared_gfx.h"
 
@@ -8,7 +9,6 @@ namespace kova::ui
 
 namespace
 {
-    constexpr juce::uint32 accent = 0xFFFF8A4C;
     constexpr float blackHeight = 0.61f;
     constexpr int allChannels = 0xffff;
 
@@ -124,7 +124,6 @@ void Keys::paint (juce::Graphics& g)
     const float ww = whiteKeyWidth();
     const auto h = (float) getHeight();
     const auto& state = processor.keyboardState;
-    const juce::Colour accentColour (accent);
 
     for (int n = lowestNote; n <= highestNote; ++n)
     {
@@ -140,7 +139,7 @@ void Keys::paint (juce::Graphics& g)
 
         if (state.isNoteOnForChannels (allChannels, n))
         {
-            g.setColour (accentColour.withAlpha ((juce::uint8) 0xCC));
+            g.setColour (accentAlpha (0xCC));
             g.fillRoundedRectangle (r, 4.0f);
             g.setColour (juce::Colours::white);
             g.fillRoundedRectangle (r.getX() + 2.0f, h - 10.0f, r.getWidth() - 4.0f, 4.0f, 2.0f);
@@ -164,7 +163,7 @@ void Keys::paint (juce::Graphics& g)
 
         if (state.isNoteOnForChannels (allChannels, n))
         {
-            g.setColour (accentColour);
+            g.setColour (juce::Colour (accent));
             g.fillRoundedRectangle (b, 3.0f);
             continue;
         }

@@ -1,14 +1,10 @@
 #include "editor/wheel.h"
 
+#include "editor/accent.h"
 #include "framework/shared_gfx.h"
 
 namespace kova::ui
 {
-
-namespace
-{
-    constexpr juce::uint32 accent = 0xFFFF8A4C;
-}
 
 Wheel::Wheel (juce::String labelText, std::atomic<float>* targetValue, bool isBipolar)
     : label (std::move (labelText)), target (targetValue), bipolar (isBipolar)

@@ -1,5 +1,6 @@
 #include "editor/credits/credits_card.h"
 
+#include "editor/accent.h"
 #include "editor/credits/web_link.h"
 #include "engine/processor.h"
 #include "framework/shared_gfx.h"
@@ -9,10 +10,6 @@ namespace kova::ui
 
 namespace
 {
-    constexpr juce::uint32 accent = 0xFFFF8A4C;
-
-    juce::Colour accentAt (juce::uint8 alpha) { return juce::Colour (accent).withAlpha (alpha); }
-
     /** The credit fields of the loaded set, copied for one paint or click;
         all empty while no set is loaded. */
     struct CreditTexts
@@ -123,7 +120,7 @@ void Credits::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xFF140806));
     g.fillRoundedRectangle (card, 20.0f);
-    g.setColour (accentAt (0x73));
+    g.setColour (accentAlpha (0x73));
     g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, 719.0f, 399.0f, 20.0f, 1.2f);
 
     const CreditTexts credits (processor);
@@ -154,7 +151,7 @@ void Credits::paint (juce::Graphics& g)
         g.fillRect (box);
     }
 
-    g.setColour (accentAt (0x99));
+    g.setColour (accentAlpha (0x99));
     g.drawRoundedRectangle (x0 + 30.5f, y0 + 30.5f, 254.0f, 339.0f, 14.0f, 1.2f);
 
     if (credits.city.isNotEmpty())
@@ -178,9 +175,9 @@ void Credits::paint (juce::Graphics& g)
 
     if (credits.social.isNotEmpty())
     {
-        g.setColour (accentAt (0x24));
+        g.setColour (accentAlpha (0x24));
         g.fillRoundedRectangle (X, Y + 214.0f, 230.0f, 32.0f, 16.0f);
-        g.setColour (accentAt (0x99));
+        g.setColour (accentAlpha (0x99));
         g.drawRoundedRectangle (X + 0.5f, Y + 214.5f, 229.0f, 31.0f, 16.0f, 1.0f);
 
         g.setColour (juce::Colour (accent));
@@ -195,7 +192,7 @@ void Credits::paint (juce::Graphics& g)
               { X, Y + 302.0f, 240.0f, 26.0f });
 
     const auto button = closeBounds();
-    g.setColour (accentAt (0x40));
+    g.setColour (accentAlpha (0x40));
     g.fillRoundedRectangle (button, 17.0f);
     g.setColour (juce::Colour (accent));
     g.drawRoundedRectangle (x0 + 565.6f, y0 + 332.6f, 118.8f, 32.8f, 17.0f, 1.2f);

@@ -39,6 +39,7 @@ namespace
 
         KovaProcessor processor;
         ui::Keys keys { processor };
+        test::Mouse mouse { keys };
     };
 
     /** The index of a white note among the 43 white keys. */
@@ -80,7 +81,7 @@ namespace
 
     std::vector<int> pressedKeys (ui::Keys& keys)
     {
-        const auto image = test::render (keys);
+        const auto image = test::renderClear (keys);
         std::vector<int> pressed;
 
         for (int n = 24; n <= 96; ++n)
@@ -186,7 +187,7 @@ TEST (Keys, VelocityFromTheHeightOnTheKey)
         Keyboard k;
         test::KeyboardRecorder recorder (k.processor.keyboardState);
 
-        k.keys.mouseDown (test::mouseAt (k.keys, c.at));
+        k.mouse.down (c.at);
 
         ASSERT_EQ (recorder.events, std::vector<std::string> { "on:1:" + std::to_string (c.note) });
         EXPECT_NEAR (recorder.velocities[0], c.velocity, 1.0e-3f);
@@ -207,8 +208,7 @@ TEST (Keys, ClickOffTheKeysPlaysNothing)
     Keyboard k;
     test::KeyboardRecorder recorder (k.processor.keyboardState);
 
-    k.keys.mouseDown (test::mouseAt (k.keys, 870.0f, 40.0f));
-    k.keys.mouseUp (test::mouseAt (k.keys, 870.0f, 40.0f));
+    k.mouse.click ({ 870.0f, 40.0f });
 
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (k.keys.heldNote, -1);
@@ -219,9 +219,9 @@ TEST (Keys, DragReleasesTheOldNoteBeforePressingTheNew)
     Keyboard k;
     test::KeyboardRecorder recorder (k.processor.keyboardState);
     const auto down = pointOn (40);
-    const auto dragTo = [&] (juce::Point<float> p) { k.keys.mouseDrag (test::mouseAt (k.keys, p, down, true)); };
+    const auto dragTo = [&] (juce::Point<float> p) { k.mouse.drag (p); };
 
-    k.keys.mouseDown (test::mouseAt (k.keys, down));
+    k.mouse.down (down);
     dragTo (down + juce::Point<float> (3.0f, 5.0f));   // still on E2: nothing new
     dragTo ({ 220.0f, 10.0f });                         // onto F#2, a black key: velocity from where it entered
     dragTo ({ 235.0f, 80.0f });                         // down onto G2
@@ -242,7 +242,7 @@ TEST (Keys, DragReleasesTheOldNoteBeforePressingTheNew)
 
     EXPECT_EQ (heard, (std::vector<std::string> { "on:40", "off:40", "on:42", "off:42", "on:43" }));
 
-    k.keys.mouseUp (test::mouseAt (k.keys, 235.0f, -5.0f));
+    k.mouse.up ({ 235.0f, -5.0f });
     EXPECT_EQ (recorder.events.back(), "off:1:43");
     EXPECT_EQ (k.keys.heldNote, -1);
     EXPECT_FALSE (k.processor.keyboardState.isNoteOnForChannels (0xffff, 43));
@@ -253,9 +253,9 @@ TEST (Keys, ASecondPressEndsTheFirstNote)
     Keyboard k;
     test::KeyboardRecorder recorder (k.processor.keyboardState);
 
-    k.keys.mouseDown (test::mouseAt (k.keys, pointOn (40)));
-    k.keys.mouseDown (test::mouseAt (k.keys, pointOn (45)));
-    k.keys.mouseUp (test::mouseAt (k.keys, pointOn (45)));
+    k.mouse.down (pointOn (40));
+    k.mouse.down (pointOn (45));
+    k.mouse.up (pointOn (45));
 
     EXPECT_EQ (recorder.events, (std::vector<std::string> { "on:1:40", "off:1:40", "on:1:45", "off:1:45" }));
     EXPECT_FALSE (k.processor.keyboardState.isNoteOnForChannels (0xffff, 40));
@@ -265,7 +265,7 @@ TEST (Keys, ASecondPressEndsTheFirstNote)
 TEST (Keys, PaintsBrightDimmedAndBlackKeys)
 {
     Keyboard k;
-    const auto image = test::render (k.keys);
+    const auto image = test::renderClear (k.keys);
 
     for (int n = 24; n <= 96; ++n)
     {
@@ -298,7 +298,7 @@ TEST (Keys, PaintsBrightDimmedAndBlackKeys)
 TEST (Keys, LabelsEveryC)
 {
     Keyboard k;
-    const auto image = test::render (k.keys);
+    const auto image = test::renderClear (k.keys);
 
     // Dark ink within the label row (68 to 80) of a white key.
     const auto inkIn = [&] (int note)
@@ -376,7 +376,7 @@ TEST (Keys, PressedKeysWearTheAccent)
     for (const int n : { 40, 42, 70, 72, 96 })   // bright, black, dimmed black, dimmed, the last key
         k.processor.keyboardState.noteOn (1, n, 0.8f);
 
-    const auto image = test::render (k.keys);
+    const auto image = test::renderClear (k.keys);
     EXPECT_EQ (pressedKeys (k.keys), (std::vector<int> { 40, 42, 70, 72, 96 }));
 
     // The white bar near the foot of a pressed white key, whatever its range.
@@ -433,7 +433,7 @@ TEST (Keys, DestroyedMidPressLeavesNothingSounding)
     {
         ui::Keys keys (processor);
         keys.setBounds (0, 0, 860, 90);
-        keys.mouseDown (test::mouseAt (keys, pointOn (40)));
+        test::Mouse (keys).down (pointOn (40));
         ASSERT_TRUE (processor.keyboardState.isNoteOn (1, 40));
         EXPECT_GT (test::renderFor (processor, 0.3), 0.01f);
     }
@@ -446,10 +446,10 @@ TEST (Keys, DestroyedMidPressLeavesNothingSounding)
 TEST (Keys, ReleasedNoteFallsSilent)
 {
     Keyboard k;
-    k.keys.mouseDown (test::mouseAt (k.keys, pointOn (40)));
+    k.mouse.down (pointOn (40));
     EXPECT_GT (test::renderFor (k.processor, 0.3), 0.01f);
 
-    k.keys.mouseUp (test::mouseAt (k.keys, pointOn (40)));
+    k.mouse.up (pointOn (40));
     EXPECT_LT (test::renderFor (k.processor, 3.0), 1.0e-4f);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-// Helpers for the strip, keyboard and credits tests: components rendered
-// into software images, mouse events as JUCE makes them, a recorder of what
-// reaches the keyboard state, and sample sets loaded into the real library.
+// Helpers for the strip, keyboard and credits tests, beside the editor's
+// shared ones: pixels read from a transparent rendering, a recorder of what
+// reaches the keyboard state, sample sets loaded into the real library and
+// blocks rendered by the real processor.
 
 #include "engine/processor.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,47 +17,11 @@
 namespace kova::test
 {
 
-/** The component painted with its children into a software ARGB image, one
-    pixel per unit. */
-inline juce::Image render (juce::Component& component)
+/** The component painted onto a transparent image, so that the alpha of
+    what it draws can be read back. */
+inline juce::Image renderClear (juce::Component& component)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
-
-/** A mouse event at a position in the component, as the main mouse source
-    would deliver it, with the press at downPosition. */
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
-                                 juce::Point<float> downPosition, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1, dragged };
-}
-
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-{
-    return mouseAt (component, position, position);
-}
-
-inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y)
-{
-    return mouseAt (component, { x, y });
-}
-
-/** Every channel within tolerance (0..255 units). */
-inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    const int diffs[] = { actual.getAlpha() - expected.getAlpha(), actual.getRed() - expected.getRed(),
-                          actual.getGreen() - expected.getGreen(), actual.getBlue() - expected.getBlue() };
-
-    for (const int d : diffs)
-        if (std::abs (d) > tolerance)
-            return ::testing::AssertionFailure() << "0x" << actual.toDisplayString (true) << " is not 0x"
-                                                 << expected.toDisplayString (true) << " within " << tolerance;
-
-    return ::testing::AssertionSuccess();
+    return render (component, juce::Colours::transparentBlack);
 }
 
 /** A pixel's colour, checked and reported with its position. */

@@ -27,13 +27,13 @@ namespace
         after each drag step; does not release. */
     std::vector<float> drag (ui::Wheel& strip, float downX, std::initializer_list<float> xs)
     {
-        const juce::Point<float> down { downX, 9.0f };
-        strip.mouseDown (test::mouseAt (strip, down));
+        test::Mouse mouse (strip);
+        mouse.down ({ downX, 9.0f });
         std::vector<float> values;
 
         for (const float x : xs)
         {
-            strip.mouseDrag (test::mouseAt (strip, { x, 9.0f }, down, true));
+            mouse.drag ({ x, 9.0f });
             values.push_back (strip.target->load());
         }
 
@@ -95,8 +95,8 @@ TEST (Wheel, PitchSpringsBackOnReleaseAndModStays)
     const float mod = strips.processor.modWheel.load();
     EXPECT_NEAR (mod, 20.0f / 58.0f, 1.0e-6f);
 
-    strips.pitch.mouseUp (test::mouseAt (strips.pitch, 80.0f, 9.0f));
-    strips.mod.mouseUp (test::mouseAt (strips.mod, 80.0f, 9.0f));
+    test::Mouse (strips.pitch).up ({ 80.0f, 9.0f });
+    test::Mouse (strips.mod).up ({ 80.0f, 9.0f });
     EXPECT_EQ (strips.processor.pitchWheel.load(), 0.0f);
     EXPECT_EQ (strips.processor.modWheel.load(), mod);
 
@@ -104,8 +104,8 @@ TEST (Wheel, PitchSpringsBackOnReleaseAndModStays)
     strips.processor.pitchWheel = 0.7f;
     for (auto* strip : { &strips.pitch, &strips.mod })
     {
-        strip->mouseDown (test::mouseAt (*strip, 30.0f, 9.0f));
-        strip->mouseUp (test::mouseAt (*strip, 30.0f, 9.0f));
+        test::Mouse (*strip).down ({ 30.0f, 9.0f });
+        test::Mouse (*strip).up ({ 30.0f, 9.0f });
     }
 
     EXPECT_EQ (strips.processor.pitchWheel.load(), 0.0f);
@@ -124,7 +124,7 @@ TEST (Wheel, TheProcessorPlaysWhatTheStripsHold)
     EXPECT_FLOAT_EQ (strips.processor.engine.bend, 0.5f);
     EXPECT_FLOAT_EQ (strips.processor.engine.mod, 1.0f);
 
-    strips.pitch.mouseUp (test::mouseAt (strips.pitch, 74.5f, 9.0f));
+    test::Mouse (strips.pitch).up ({ 74.5f, 9.0f });
     test::renderFor (strips.processor, 0.01);
     EXPECT_EQ (strips.processor.engine.bend, 0.0f);
 }
@@ -182,7 +182,7 @@ TEST (Wheel, PaintsTheBarFromTheValue)
         Strips strips;
         auto& strip = c.pitch ? strips.pitch : strips.mod;
         strip.target->store (c.value);
-        const auto image = test::render (strip);
+        const auto image = test::renderClear (strip);
 
         for (const int x : c.accentColumns)
             EXPECT_TRUE (test::pixelNear (image, x, 9, accent));
@@ -204,8 +204,8 @@ TEST (Wheel, PaintsTheBarFromTheValue)
 TEST (Wheel, MarksTheCentreOfThePitchTrackOnly)
 {
     Strips strips;
-    const auto pitch = test::render (strips.pitch);
-    const auto mod = test::render (strips.mod);
+    const auto pitch = test::renderClear (strips.pitch);
+    const auto mod = test::renderClear (strips.mod);
 
     // The small bar at 0 covers x 70 to 72 in accent, with the 1 px white
     // tick over x 70.5 to 71.5, which also stands 2 px above and below the track.
@@ -235,7 +235,7 @@ TEST (Wheel, DrawsItsLabelLeftOfTheTrack)
 
     for (auto* strip : { &strips.pitch, &strips.mod })
     {
-        const auto image = test::render (*strip);
+        const auto image = test::renderClear (*strip);
         int inkLeft = 1000, inkRight = -1, strongest = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)

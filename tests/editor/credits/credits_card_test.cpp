@@ -25,10 +25,11 @@ namespace
             credits.show();
         }
 
-        void click (float x, float y) { credits.mouseDown (test::mouseAt (credits, x, y)); }
+        void click (float x, float y) { mouse.click ({ x, y }); }
 
         KovaProcessor processor;
         ui::Credits credits { processor };
+        test::Mouse mouse { credits };
     };
 
     /** The credit fields of a test set; empty ones are left out of index.json. */
@@ -191,7 +192,7 @@ TEST (Credits, WithoutASetShowsTheFallbacks)
     EXPECT_EQ (card.credits.linkBounds(), juce::Rectangle<float> (555.0f, 398.0f, 230.0f, 32.0f));
     EXPECT_EQ (card.credits.closeBounds(), juce::Rectangle<float> (805.0f, 482.0f, 120.0f, 34.0f));
 
-    const auto image = test::render (card.credits);
+    const auto image = test::renderClear (card.credits);
     expectFrame (image);
     expectFallbacks (image);
 }
@@ -204,7 +205,7 @@ TEST (Credits, CentresTheCardInAnySize)
     EXPECT_EQ (credits.cardBounds(), juce::Rectangle<float> (140.0f, 100.0f, 720.0f, 400.0f));
     EXPECT_EQ (credits.linkBounds(), juce::Rectangle<float> (455.0f, 348.0f, 230.0f, 32.0f));
 
-    const auto image = test::render (credits);
+    const auto image = test::renderClear (credits);
     EXPECT_TRUE (test::pixelNear (image, 138, 300, juce::Colour (0xB3000000), 1));
     EXPECT_TRUE (test::pixelNear (image, 150, 300, cardColour, 1));
 }
@@ -217,9 +218,9 @@ TEST (Credits, ShowsTheMadeSampleSet)
     Card card;
 
     // Open before the set has loaded: the next paint follows the new set.
-    expectFallbacks (test::render (card.credits));
+    expectFallbacks (test::renderClear (card.credits));
     ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-    const auto image = test::render (card.credits);
+    const auto image = test::renderClear (card.credits);
     expectFrame (image);
 
     // The photo, 256 px square, is scaled by 340 / 256 to cover the box, its
@@ -260,7 +261,7 @@ TEST (Credits, ASetWithoutCreditsShowsTheFallbacks)
 
     Card card;
     ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-    const auto image = test::render (card.credits);
+    const auto image = test::renderClear (card.credits);
     expectFrame (image);
     expectFallbacks (image);
 
@@ -281,7 +282,7 @@ TEST (Credits, ALongBiographyStaysInItsBox)
     writeCreditSet (temp.folder, { "Nombre", {}, bio, {}, {}, {}, {} });
     Card card;
     ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-    const auto image = test::render (card.credits);
+    const auto image = test::renderClear (card.credits);
 
     const auto ink = inkIn (image, { textX - 5, textY + 96, 390, 140 });
     EXPECT_GE (ink.getX(), textX);
@@ -327,7 +328,7 @@ TEST (Credits, PhotoCoversItsBox)
         writeCreditSet (temp.folder, { "N", {}, {}, {}, {}, {}, ramp (c.w, c.h) });
         Card card;
         ASSERT_TRUE (test::loadSet (card.processor, temp.folder));
-        const auto image = test::render (card.credits);
+        const auto image = test::renderClear (card.credits);
 
         const float left = cardLeft + 30 + 127.5f - (float) c.w * c.scale / 2.0f;
 
@@ -461,7 +462,7 @@ TEST (Credits, PointsAtTheLinkAndCloseAreas)
 
     for (const auto& c : cases)
     {
-        card.credits.mouseMove (test::mouseAt (card.credits, c.x, c.y));
+        card.mouse.move ({ c.x, c.y });
         EXPECT_EQ (card.credits.getMouseCursor() == juce::MouseCursor::PointingHandCursor, c.hand) << c.x << ", " << c.y;
         EXPECT_EQ (card.credits.getMouseCursor() == juce::MouseCursor::NormalCursor, ! c.hand) << c.x << ", " << c.y;
     }
