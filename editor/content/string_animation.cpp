@@ -1,5 +1,5 @@
 #include "editor/content/string_animation.h"
-#include "editor/content/palette.h"
+#include "editor/accent.h"
 
 #include <cmath>
 
