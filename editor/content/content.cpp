@@ -38,6 +38,8 @@ Content::Content (KovaProcessor& p)
     credits = std::make_unique<Credits> (processor);
     addChildComponent (credits.get());
 
+    // The scenery covers every pixel: what lies beneath needs no painting.
+    setOpaque (true);
     setSize (1200, 700);
 }
 
