@@ -5,6 +5,8 @@
 #include "tests/support/processor_fixture.h"
 #include "tests/support/ui_test_support.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -270,6 +272,14 @@ TEST_F (StyleChipsTest, ParameterChangesFromElsewhereRepaint)
         setPlain (processor, id, plain (processor, id) > 0.5f ? 0.0f : 1.0f);
         EXPECT_GT (repaints.count(), before);
     }
+
+    // From another thread, the repaint waits for the message thread.
+    const auto before = repaints.count();
+    std::thread ([this] { setPlain (processor, "style", 4.0f); }).join();
+    EXPECT_EQ (repaints.count(), before);
+    kova::test::dispatchPendingMessages();
+    EXPECT_GT (repaints.count(), before);
+    EXPECT_EQ (repaints.offMessageThread(), 0);
 }
 
 // Where the library dot of a sampled style's chip has its centre.
