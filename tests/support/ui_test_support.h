@@ -24,6 +24,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace kova::test
 {
 
+inline const juce::Colour black (0xFF000000u);
+inline const juce::Colour white (0xFFFFFFFFu);
+
 /** Delivers every message already posted to the message thread. */
 inline void dispatchPendingMessages()
 {

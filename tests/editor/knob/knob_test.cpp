@@ -13,8 +13,9 @@ using kova::test::over;
 using kova::test::plain;
 using kova::test::setPlain;
 
-const juce::Colour black (0xFF000000u);
-const juce::Colour white (0xFFFFFFFFu);
+using kova::test::black;
+using kova::test::white;
+
 const juce::Colour trackGrey = over (juce::Colour (0x1FFFFFFFu), black);
 
 class KnobTest : public ::testing::Test
