@@ -4,6 +4,8 @@
 // mouse events delivered the way JUCE delivers them, a repaint counter, and
 // a check that a host saw every parameter write inside one gesture.
 
+#include "tests/support/message_pump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
@@ -14,26 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace juce::detail
-{
-// JUCE's own step of the message loop. The tests run without modal loops,
-// so they reach it through its declaration.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace kova::test
 {
 
 inline const juce::Colour black (0xFF000000u);
 inline const juce::Colour white (0xFFFFFFFFu);
-
-/** Delivers every message already posted to the message thread. */
-inline void dispatchPendingMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 /** The component painted over an opaque background, at its own size. */
 inline juce::Image render (juce::Component& component, juce::Colour background = juce::Colours::black)
