@@ -15,8 +15,7 @@ inline constexpr float bassArtX = 118.0f;
 inline constexpr float bassArtY = 84.0f;
 inline constexpr float bassArtWidth = 560.0f;
 
-// The open notes of strings 0 to 3 (E1, A1, D2, G2).
-inline constexpr int bassOpenNotes[4] = { 28, 33, 38, 43 };
+// Strings 0 to 3 are E, A, D and G.
 inline constexpr int bassStringCount = 4;
 inline constexpr int bassFretCount = 20;
 

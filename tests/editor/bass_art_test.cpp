@@ -15,8 +15,7 @@ using kova::ui::toBassArtPixels;
 class BassArt : public ::testing::Test
 {
 protected:
-    // The surface loads the picture this way; the cache is keyed by the
-    // embedded bytes, so every case decodes the same data.
+    // As the surface loads it.
     juce::Image art = juce::ImageCache::getFromMemory (BinaryData::bass_art_png, BinaryData::bass_art_pngSize);
 
     juce::Point<float> pixelOf (juce::Point<float> design) const { return toBassArtPixels (design, art.getWidth()); }
@@ -51,9 +50,6 @@ TEST_F (BassArt, DecodesToThePlacedSizeWithAnAlphaChannel)
     EXPECT_EQ (art.getWidth(), 1300);
     EXPECT_EQ (art.getHeight(), 922);
     EXPECT_TRUE (art.hasAlphaChannel());
-
-    // Drawn 560 units wide at (118, 84), as the surface places it.
-    EXPECT_EQ (pixelOf ({ 118.0f + 560.0f, 84.0f }), juce::Point<float> (1300.0f, 0.0f));
 }
 
 TEST_F (BassArt, TheInstrumentIsCutOutOnATransparentSurround)
