@@ -25,15 +25,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
-    /** Where the painted track runs, as a horizontal span in local coordinates. */
-    juce::Range<float> trackSpan() const;
-
     juce::String label;
     std::function<juce::String (float)> valueToText;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
     bool compact;
 
 private:
+    /** Where the painted track runs, as a horizontal span in local coordinates. */
+    juce::Range<float> trackSpan() const;
     juce::MouseEvent onSliderArea (const juce::MouseEvent&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HSlider)

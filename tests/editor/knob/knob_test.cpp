@@ -3,6 +3,8 @@
 #include "tests/support/processor_fixture.h"
 #include "tests/support/ui_test_support.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -11,8 +13,9 @@ using kova::test::over;
 using kova::test::plain;
 using kova::test::setPlain;
 
-const juce::Colour black (0xFF000000u);
-const juce::Colour white (0xFFFFFFFFu);
+using kova::test::black;
+using kova::test::white;
+
 const juce::Colour trackGrey = over (juce::Colour (0x1FFFFFFFu), black);
 
 class KnobTest : public ::testing::Test
@@ -41,6 +44,13 @@ TEST_F (KnobTest, ShowsTheParameterAndFollowsItsChanges)
     setPlain (processor, "tone", 0.8f);
     EXPECT_NEAR (knob->getValue(), 0.8, 1.0e-6);
     EXPECT_GT (repaints.count(), 0);
+
+    // Automation from another thread reaches the knob on the message thread.
+    std::thread ([this] { setPlain (processor, "tone", 0.1f); }).join();
+    EXPECT_NEAR (knob->getValue(), 0.8, 1.0e-6);
+    kova::test::dispatchPendingMessages();
+    EXPECT_NEAR (knob->getValue(), 0.1, 1.0e-6);
+    EXPECT_EQ (repaints.offMessageThread(), 0);
 }
 
 struct DragCase
