@@ -10,6 +10,8 @@ class KovaProcessor;
 namespace kova::ui
 {
 
+class OpenGestureGuard;
+
 /** A horizontal control bound to one parameter. The full layout puts label
     and value above a track with a round thumb; the compact layout is one
     line: label, thin track, value. A click or drag on the painted track sets
@@ -28,6 +30,7 @@ public:
     juce::String label;
     std::function<juce::String (float)> valueToText;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<OpenGestureGuard> gestureGuard;
     bool compact;
 
 private:

@@ -281,3 +281,37 @@ TEST_F (KnobTest, TheSmallKnobScalesItsRingAndFonts)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F (KnobTest, AControlDestroyedMidDragEndsItsGesture)
+{
+    const std::function<std::unique_ptr<juce::Slider> (KovaProcessor&)> makers[] = {
+        [] (KovaProcessor& p) { auto k = std::make_unique<kova::ui::Knob> (p, "tone", "Tono", kova::ui::formatPercent, 70.0f);
+                                k->setBounds (0, 0, 90, 103); return std::unique_ptr<juce::Slider> (std::move (k)); },
+        [] (KovaProcessor& p) { auto s = std::make_unique<kova::ui::HSlider> (p, "tone", "Tono", kova::ui::formatPercent, false);
+                                s->setBounds (0, 0, 300, 40); return std::unique_ptr<juce::Slider> (std::move (s)); },
+    };
+
+    for (const auto& make : makers)
+    {
+        auto control = make (processor);
+        host.events.clear();
+        {
+            kova::test::Mouse mouse (*control);
+            mouse.down ({ 45.0f, 30.0f });
+            mouse.drag ({ 60.0f, 10.0f });
+        }
+        ASSERT_FALSE (host.events.empty());
+        EXPECT_EQ (host.events.front(), "begin:tone");
+        EXPECT_NE (host.events.back(), "end:tone");
+
+        control.reset();
+        EXPECT_EQ (host.events.back(), "end:tone");
+        EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
+        EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "end:tone"), 1);
+    }
+}
+
+} // namespace
