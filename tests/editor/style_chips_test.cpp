@@ -5,6 +5,8 @@
 #include "tests/support/processor_fixture.h"
 #include "tests/support/ui_test_support.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -13,8 +15,9 @@ using kova::test::over;
 using kova::test::plain;
 using kova::test::setPlain;
 
-const juce::Colour black (0xFF000000u);
-const juce::Colour white (0xFFFFFFFFu);
+using kova::test::black;
+using kova::test::white;
+
 const juce::Colour accent (kova::ui::accent);
 
 class StyleChipsTest : public ::testing::Test
@@ -270,6 +273,14 @@ TEST_F (StyleChipsTest, ParameterChangesFromElsewhereRepaint)
         setPlain (processor, id, plain (processor, id) > 0.5f ? 0.0f : 1.0f);
         EXPECT_GT (repaints.count(), before);
     }
+
+    // From another thread, the repaint waits for the message thread.
+    const auto before = repaints.count();
+    std::thread ([this] { setPlain (processor, "style", 4.0f); }).join();
+    EXPECT_EQ (repaints.count(), before);
+    kova::test::dispatchPendingMessages();
+    EXPECT_GT (repaints.count(), before);
+    EXPECT_EQ (repaints.offMessageThread(), 0);
 }
 
 // Where the library dot of a sampled style's chip has its centre.
