@@ -300,10 +300,12 @@ TEST_F (VibratingString, LiesOnItsPathFromTheFretToTheBridge)
         for (const auto p : { beyond, before })
             EXPECT_EQ (pixelHolding (sounding, p), pixelHolding (silent, p)) << p.toString();
 
-        // The dot at the fret point is the accent at 0.8.
+        // The dot at the fret point, the accent at up to 0.8, pulls the
+        // picture's pixel there well towards the accent.
+        const auto accent = juce::Colour (kova::ui::accent);
         const auto dot = pixelHolding (sounding, g.fretPoint);
-        EXPECT_GT (dot.getRed(), 200);
-        EXPECT_NEAR ((float) dot.getGreen() / (float) dot.getRed(), 138.0f / 255.0f, 0.08f);
+        EXPECT_LT (difference (dot, accent), difference (pixelHolding (silent, g.fretPoint), accent) / 2)
+            << dot.toDisplayString (true);
     }
 }
 
