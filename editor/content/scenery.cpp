@@ -10,70 +10,99 @@ namespace kova::ui
 namespace
 {
 
-constexpr int channels = 3;
+/** Pixel data of an ARGB image, touched directly: the per-pixel colour
+    accessors of JUCE's bitmap data cost more than the arithmetic here. */
+juce::PixelARGB* pixelAt (juce::Image::BitmapData& data, int x, int y)
+{
+    return reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+}
 
-/** One running-sum pass along every line of a pixel buffer: a line is a row
-    (step 1) or a column (step = image width); positions outside the line
-    repeat its end pixels. */
-void boxPass (const std::vector<float>& in, std::vector<float>& out,
-              int lines, int length, int lineStride, int step, int radius)
+/** Planes of floats, one per channel, each W x H. */
+struct Planes
+{
+    Planes (int numPlanes, int width, int height)
+        : count (numPlanes), w (width), h (height), values ((size_t) (numPlanes * width * height))
+    {
+    }
+
+    float* plane (int c) { return values.data() + (size_t) c * (size_t) (w * h); }
+
+    int count, w, h;
+    std::vector<float> values;
+};
+
+/** One running-sum pass along every line of a plane: a line is a row (step
+    1) or a column (step = the width); positions outside the line repeat its
+    end samples. */
+void boxPass (const float* in, float* out, int lines, int length, int lineStride, int step, int radius)
 {
     const auto window = (float) (2 * radius + 1);
 
     for (int line = 0; line < lines; ++line)
     {
-        const auto index = [&] (int position)
-        {
-            return (size_t) (line * lineStride + juce::jlimit (0, length - 1, position) * step) * channels;
-        };
+        const auto* row = in + line * lineStride;
+        auto* target = out + line * lineStride;
+        const auto at = [&] (int position) { return row[juce::jlimit (0, length - 1, position) * step]; };
 
-        float sum[channels] = {};
+        float sum = 0.0f;
 
         for (int k = -radius; k <= radius; ++k)
-            for (int c = 0; c < channels; ++c)
-                sum[c] += in[index (k) + (size_t) c];
+            sum += at (k);
 
         for (int x = 0; x < length; ++x)
         {
-            const auto target = index (x), entering = index (x + radius + 1), leaving = index (x - radius);
-
-            for (int c = 0; c < channels; ++c)
-            {
-                out[target + (size_t) c] = sum[c] / window;
-                sum[c] += in[entering + (size_t) c] - in[leaving + (size_t) c];
-            }
+            target[x * step] = sum / window;
+            sum += at (x + radius + 1) - at (x - radius);
         }
     }
+}
+
+/** Three horizontal and three vertical passes over every plane. */
+void blurPlanes (Planes& planes, int radius)
+{
+    std::vector<float> scratch ((size_t) (planes.w * planes.h));
+
+    for (int c = 0; c < planes.count; ++c)
+    {
+        auto* a = planes.plane (c);
+
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            boxPass (a, scratch.data(), planes.h, planes.w, planes.w, 1, radius);
+            boxPass (scratch.data(), a, planes.w, planes.h, 1, planes.w, radius);
+        }
+    }
+}
+
+/** A blurred value as an 8-bit component, rounded as juce::Colour::fromFloatRGBA does. */
+juce::uint8 toByte (float value)
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (value * 255.0f));
 }
 
 } // namespace
 
 juce::Image boxBlur (const juce::Image& source, int radius)
 {
-    const auto argb = source.convertedToFormat (juce::Image::ARGB);
+    auto argb = source.convertedToFormat (juce::Image::ARGB);
     const int w = argb.getWidth(), h = argb.getHeight();
-
-    std::vector<float> a ((size_t) (w * h * channels)), t (a.size());
+    Planes planes (3, w, h);
 
     {
-        const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const auto colour = pixels.getPixelColour (x, y);
-                auto* p = &a[(size_t) (y * w + x) * channels];
-                p[0] = colour.getRed() / 255.0f;
-                p[1] = colour.getGreen() / 255.0f;
-                p[2] = colour.getBlue() / 255.0f;
+                const auto colour = pixelAt (pixels, x, y)->getUnpremultiplied();
+                const auto i = (size_t) (y * w + x);
+                planes.plane (0)[i] = colour.getRed() / 255.0f;
+                planes.plane (1)[i] = colour.getGreen() / 255.0f;
+                planes.plane (2)[i] = colour.getBlue() / 255.0f;
             }
     }
 
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        boxPass (a, t, h, w, w, 1, radius);
-        boxPass (t, a, w, h, 1, w, radius);
-    }
+    blurPlanes (planes, radius);
 
     juce::Image result (juce::Image::ARGB, w, h, false);
     juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
@@ -81,8 +110,9 @@ juce::Image boxBlur (const juce::Image& source, int radius)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const auto* p = &a[(size_t) (y * w + x) * channels];
-            pixels.setPixelColour (x, y, juce::Colour::fromFloatRGBA (p[0], p[1], p[2], 1.0f));
+            const auto i = (size_t) (y * w + x);
+            pixelAt (pixels, x, y)->setARGB (255, toByte (planes.plane (0)[i]), toByte (planes.plane (1)[i]),
+                                             toByte (planes.plane (2)[i]));
         }
 
     return result;
@@ -99,30 +129,27 @@ juce::Image makeShadowImage (const juce::Image& source, int radius)
         g.drawImageAt (source, margin, margin);
     }
 
-    juce::Image mask (juce::Image::RGB, w, h, true);
+    // The grey mask of the canvas's alpha has three equal channels, and only
+    // its red is read back: one plane carries it.
+    Planes mask (1, w, h);
     {
-        const juce::Image::BitmapData from (canvas, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to (mask, juce::Image::BitmapData::writeOnly);
+        juce::Image::BitmapData from (canvas, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-            {
-                const auto a = from.getPixelColour (x, y).getAlpha();
-                to.setPixelColour (x, y, juce::Colour (a, a, a));
-            }
+                mask.plane (0)[(size_t) (y * w + x)] = pixelAt (from, x, y)->getAlpha() / 255.0f;
     }
 
-    const auto blurred = boxBlur (mask, radius / 3 + 1);
+    blurPlanes (mask, radius / 3 + 1);
 
     juce::Image shadow (juce::Image::ARGB, w, h, true);
     {
-        const juce::Image::BitmapData from (blurred, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (shadow, juce::Image::BitmapData::writeOnly);
 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                to.setPixelColour (x, y, juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0,
-                                                       from.getPixelColour (x, y).getRed()));
+                pixelAt (to, x, y)->set (juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0,
+                                                       toByte (mask.plane (0)[(size_t) (y * w + x)])).getPixelARGB());
     }
 
     return shadow;
@@ -140,17 +167,18 @@ juce::Image tintPicture (const juce::Image& picture)
 
         for (int x = 0; x < w; ++x)
         {
-            const auto colour = pixels.getPixelColour (x, y);
+            auto* pixel = pixelAt (pixels, x, y);
 
-            if (colour.getAlpha() == 0)
+            if (pixel->getAlpha() == 0)
                 continue;
 
+            const juce::Colour colour (pixel->getUnpremultiplied());
             const auto kx = 1.0f - 0.1f * std::abs ((float) x / (float) w - 0.55f);
             const auto k = kx * ky;
-            pixels.setPixelColour (x, y, juce::Colour::fromFloatRGBA (juce::jmin (1.0f, colour.getFloatRed() * k * 1.02f),
-                                                                      colour.getFloatGreen() * k * 0.93f,
-                                                                      colour.getFloatBlue() * k * 0.84f,
-                                                                      colour.getFloatAlpha()));
+            pixel->set (juce::Colour::fromFloatRGBA (juce::jmin (1.0f, colour.getFloatRed() * k * 1.02f),
+                                                     colour.getFloatGreen() * k * 0.93f,
+                                                     colour.getFloatBlue() * k * 0.84f,
+                                                     colour.getFloatAlpha()).getPixelARGB());
         }
     }
 
