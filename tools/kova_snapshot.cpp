@@ -12,7 +12,7 @@ namespace
     int usage()
     {
         std::cerr << "usage: kova_snapshot <output.png> [--width 720..1920] [--envelope] [--samples folder]\n"
-                     "                     [--credits] [--note midi-note] [--preset index|name]\n";
+                     "                     [--credits] [--note midi-note]\n";
         return 2;
     }
 
@@ -44,7 +44,7 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     juce::StringArray positional;
-    juce::String samples, preset;
+    juce::String samples;
     int width = KovaEditor::designWidth, note = -1;
     bool envelope = false, credits = false;
 
@@ -56,7 +56,6 @@ int main (int argc, char** argv)
         if (a == "--width" && hasValue)          width = args[++i].getIntValue();
         else if (a == "--samples" && hasValue)   samples = args[++i];
         else if (a == "--note" && hasValue)      note = args[++i].getIntValue();
-        else if (a == "--preset" && hasValue)    preset = args[++i];
         else if (a == "--envelope")              envelope = true;
         else if (a == "--credits")               credits = true;
         else if (a.startsWith ("--"))            return usage();
@@ -85,12 +84,6 @@ int main (int argc, char** argv)
     else
     {
         kova::waitForLoader (processor);
-    }
-
-    if (preset.isNotEmpty() && ! kova::applyFactoryPreset (processor, preset))
-    {
-        std::cerr << "no factory preset " << preset << "\n";
-        return 1;
     }
 
     if (note >= 0)

@@ -1,5 +1,7 @@
 #include "tests/editor/content/surface_test_support.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -14,6 +16,37 @@ bool isAccent (juce::Colour c)
     // antialiasing left of its strength.
     const auto r = (float) c.getRed();
     return r > 120.0f && std::abs (c.getGreen() / r - 0.54f) < 0.1f && std::abs (c.getBlue() / r - 0.30f) < 0.1f;
+}
+
+using PixelTest = std::function<bool (juce::Colour)>;
+
+/** How many pixels of an area pass a test. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const PixelTest& test)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
+/** The first and last columns of an area holding a pixel that passes a test. */
+juce::Range<int> columnsWhere (const juce::Image& image, juce::Rectangle<int> area, const PixelTest& test)
+{
+    int left = area.getRight(), right = area.getX() - 1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (test (image.getPixelAt (x, y)))
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+    return { left, right + 1 };
+}
+
+PixelTest brighterThan (float level)
+{
+    return [level] (juce::Colour c) { return c.getBrightness() > level; };
 }
 
 class Header : public kova::test::SurfaceTest
@@ -80,55 +113,28 @@ TEST_F (Header, TheActiveCompareSlotIsBoldInTheAccent)
 
 TEST_F (Header, ThePresetBoxShowsTheNameArrowsAndByline)
 {
-    const auto brightPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += image.getPixelAt (x, y).getBrightness() > 0.85f ? 1 : 0;
-        return n;
-    };
-
-    const auto dimPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += image.getPixelAt (x, y).getBrightness() > 0.3f ? 1 : 0;
-        return n;
-    };
-
     const juce::Rectangle<int> nameRows (470, 20, 260, 12), leftArrow (458, 16, 30, 32), rightArrow (712, 16, 30, 32),
         byline (470, 38, 260, 9);
 
     processor.presets.currentName = "Tumbao";
     const auto named = paintHeader();
-    EXPECT_GT (brightPixels (named, nameRows), 20);
+    EXPECT_GT (countPixels (named, nameRows, brighterThan (0.85f)), 20);
 
     processor.presets.currentName = {};
     const auto unnamed = paintHeader();
-    EXPECT_EQ (brightPixels (unnamed, nameRows), 0);
+    EXPECT_EQ (countPixels (unnamed, nameRows, brighterThan (0.85f)), 0);
 
     for (const auto& image : { named, unnamed })
     {
-        EXPECT_GT (dimPixels (image, leftArrow), 1);
-        EXPECT_GT (dimPixels (image, rightArrow), 1);
-        EXPECT_GT (dimPixels (image, byline), 10);
+        EXPECT_GT (countPixels (image, leftArrow, brighterThan (0.3f)), 1);
+        EXPECT_GT (countPixels (image, rightArrow, brighterThan (0.3f)), 1);
+        EXPECT_GT (countPixels (image, byline, brighterThan (0.3f)), 10);
     }
 
     // The name is centred in the box.
-    processor.presets.currentName = "Tumbao";
-    int left = 1200, right = 0;
-    for (int y = 20; y < 32; ++y)
-        for (int x = 460; x < 740; ++x)
-            if (named.getPixelAt (x, y).getBrightness() > 0.85f)
-            {
-                left = juce::jmin (left, x);
-                right = juce::jmax (right, x);
-            }
-
-    EXPECT_NEAR ((left + right) / 2.0f, 600.0f, 2.0f);
-    EXPECT_NEAR ((float) (right - left + 1), juce::GlyphArrangement::getStringWidth (zel::makeFont (13.0f, 2), "Tumbao"), 4.0f);
+    const auto name = columnsWhere (named, { 460, 20, 280, 12 }, brighterThan (0.85f));
+    EXPECT_NEAR ((float) (name.getStart() + name.getEnd() - 1) / 2.0f, 600.0f, 2.0f);
+    EXPECT_NEAR ((float) name.getLength(), juce::GlyphArrangement::getStringWidth (zel::makeFont (13.0f, 2), "Tumbao"), 4.0f);
 }
 
 TEST_F (Header, TheTitleFadesFromWhiteToTheAccentAndBassIsInTheAccent)
@@ -151,44 +157,21 @@ TEST_F (Header, TheTitleFadesFromWhiteToTheAccentAndBassIsInTheAccent)
     EXPECT_GT (low.getRed(), 230);
     EXPECT_LT (low.getBlue(), high.getBlue() - 40) << low.toDisplayString (true);
 
-    int accentInBass = 0;
-    for (int y = 40; y < 50; ++y)
-        for (int x = 67; x < 110; ++x)
-            accentInBass += isAccent (image.getPixelAt (x, y)) ? 1 : 0;
-
-    EXPECT_GT (accentInBass, 5);
+    EXPECT_GT (countPixels (image, { 67, 40, 43, 10 }, isAccent), 5);
 
     // Its 0.34 of extra kerning spreads four letters over about 30 units.
-    int left = 1200, right = 0;
-    for (int y = 40; y < 50; ++y)
-        for (int x = 60; x < 160; ++x)
-            if (image.getPixelAt (x, y).getRed() > 90)
-            {
-                left = juce::jmin (left, x);
-                right = juce::jmax (right, x);
-            }
-
+    const auto bass = columnsWhere (image, { 60, 40, 100, 10 }, [] (juce::Colour c) { return c.getRed() > 90; });
     const auto plain = juce::GlyphArrangement::getStringWidth (zel::makeFont (7.5f, 1), "BASS");
-    EXPECT_NEAR (left, 67, 1.5);
-    EXPECT_NEAR ((float) (right - left + 1), plain + 3.0f * 0.34f * 7.5f, 2.0f);
+    EXPECT_NEAR (bass.getStart(), 67, 1.5);
+    EXPECT_NEAR ((float) bass.getLength(), plain + 3.0f * 0.34f * 7.5f, 2.0f);
 }
 
 TEST_F (Header, TheSettingsPillCarriesItsText)
 {
-    const auto image = paintHeader();
-    int left = 1200, right = 0;
-
-    for (int y = 16; y < 46; ++y)
-        for (int x = 1110; x < 1176; ++x)
-            if (image.getPixelAt (x, y).getBrightness() > 0.55f)
-            {
-                left = juce::jmin (left, x);
-                right = juce::jmax (right, x);
-            }
-
+    const auto text = columnsWhere (paintHeader(), { 1110, 16, 66, 30 }, brighterThan (0.55f));
     const auto width = juce::GlyphArrangement::getStringWidth (zel::makeFont (10.5f, 0), "Ajustes");
-    EXPECT_NEAR ((left + right) / 2.0f, 1143.0f, 1.5f);
-    EXPECT_NEAR ((float) (right - left + 1), width, 2.5f);
+    EXPECT_NEAR ((float) (text.getStart() + text.getEnd() - 1) / 2.0f, 1143.0f, 1.5f);
+    EXPECT_NEAR ((float) text.getLength(), width, 2.5f);
 }
 
 TEST (HeaderPill, FillsARoundedPillAndCentresItsText)
@@ -206,12 +189,8 @@ TEST (HeaderPill, FillsARoundedPillAndCentresItsText)
     EXPECT_EQ (image.getPixelAt (11, 6).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (108, 33).getAlpha(), 0);
 
-    int bright = 0;
-    for (int y = 5; y < 35; ++y)
-        for (int x = 10; x < 110; ++x)
-            bright += image.getPixelAt (x, y).getBrightness() > 0.8f && image.getPixelAt (x, y).getAlpha() > 200;
-
-    EXPECT_GT (bright, 20);
+    EXPECT_GT (countPixels (image, { 10, 5, 100, 30 },
+                            [] (juce::Colour c) { return c.getBrightness() > 0.8f && c.getAlpha() > 200; }), 20);
 }
 
 TEST (HeaderPill, APillNarrowerThanItsMarginsShowsNoText)
