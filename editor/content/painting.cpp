@@ -107,8 +107,8 @@ void Content::drawBackdrop (juce::Graphics& g)
         backdropGlass = blurredBackground;
         backdropScale = scale;
 
-        // The scenery is opaque; without it the editor's own fill shows.
-        backdrop = juce::Image (background2x.isValid() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        // The scenery is opaque, so the copy needs no alpha (and blits faster).
+        backdrop = juce::Image (juce::Image::RGB, w, h, true);
         juce::Graphics b (backdrop);
         b.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
 
