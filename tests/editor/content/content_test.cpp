@@ -114,25 +114,10 @@ TEST_F (Surface, BuildsItsSceneryAtTwiceTheDesignSize)
     EXPECT_EQ (content->blurredBackground.getBounds(), juce::Rectangle<int> (0, 0, 1200, 700));
 }
 
-/** A stand-in when the build holds no picture: an opaque block on a
-    transparent surround. */
-juce::Image pictureForTest (const juce::Image& embedded)
-{
-    if (embedded.isValid())
-        return embedded;
-
-    juce::Image picture (juce::Image::ARGB, 1300, 922, true);
-    picture.clear ({ 200, 100, 900, 700 }, juce::Colour (0xFFB02020));
-    return picture;
-}
-
 TEST_F (Surface, ASecondLayoutRebuildsTheSceneryButNotThePicturesShadowsOrTint)
 {
     auto& c = *content;
-    c.bassArt = pictureForTest (c.bassArt);
-    c.artShadowWide = {};
-    c.resized();
-
+    ASSERT_TRUE (c.bassArt.isValid());
     ASSERT_TRUE (c.artShadowWide.isValid());
     EXPECT_EQ (c.artShadowWide.getBounds(), juce::Rectangle<int> (0, 0, 770, 581));
     EXPECT_EQ (c.artShadowTight.getBounds(), juce::Rectangle<int> (0, 0, 678, 489));
@@ -164,7 +149,7 @@ TEST_F (Surface, ASecondLayoutRebuildsTheSceneryButNotThePicturesShadowsOrTint)
 TEST_F (Surface, WithoutAPictureTheSceneryHasNoShadowsAndTriesAgainLater)
 {
     auto& c = *content;
-    const auto picture = pictureForTest (c.bassArt);
+    const auto picture = c.bassArt;
 
     c.bassArt = {};
     c.artShadowWide = c.artShadowTight = c.tintedArt = {};
