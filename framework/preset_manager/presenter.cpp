@@ -1,24 +1,8 @@
 #include "framework/preset_manager.h"
+#include "framework/shell_open.h"
 
 namespace zel
 {
-
-namespace
-{
-    void openInFileManager (const juce::File& folder)
-    {
-       #if JUCE_WINDOWS || JUCE_MAC
-        // The shell receives the path as one document, not as a command line.
-        folder.startAsProcess();
-       #else
-        // Opening a document here goes through /bin/sh with the path inside
-        // the command text; the folder's path is handed over as one argument
-        // instead, so no character in it can become part of a command.
-        juce::ChildProcess opener;
-        opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
-       #endif
-    }
-}
 
 PresetManager::Presenter PresetManager::Presenter::onScreen()
 {
@@ -56,7 +40,7 @@ PresetManager::Presenter PresetManager::Presenter::onScreen()
                                       nullptr);
     };
 
-    p.openFolder = openInFileManager;
+    p.openFolder = [] (const juce::File& folder) { openWithDesktop (folder.getFullPathName()); };
     return p;
 }
 
