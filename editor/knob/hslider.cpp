@@ -22,10 +22,12 @@ HSlider::HSlider (KovaProcessor& processor, const juce::String& parameterId, juc
       compact (isCompact)
 {
     attachment = bindSlider (*this, processor, parameterId);
+    gestureGuard = std::make_unique<OpenGestureGuard> (*this, processor, parameterId);
 }
 
 HSlider::~HSlider()
 {
+    gestureGuard.reset();
     attachment.reset();
 }
 

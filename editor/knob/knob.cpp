@@ -35,11 +35,13 @@ Knob::Knob (KovaProcessor& processor, const juce::String& parameterId, juce::Str
       diameter (knobDiameter)
 {
     attachment = bindSlider (*this, processor, parameterId);
+    gestureGuard = std::make_unique<OpenGestureGuard> (*this, processor, parameterId);
     setMouseDragSensitivity (200);
 }
 
 Knob::~Knob()
 {
+    gestureGuard.reset();
     attachment.reset();
 }
 

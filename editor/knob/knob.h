@@ -10,6 +10,8 @@ class KovaProcessor;
 namespace kova::ui
 {
 
+class OpenGestureGuard;
+
 /** A rotary control bound to one parameter: a 270-degree ring with a glowing
     value arc, a shaded body and a pointer dot, its label and value text
     underneath. Drawn at diameter 70 for the sound knobs and 36 for the
@@ -26,6 +28,7 @@ public:
     juce::String label;
     std::function<juce::String (float)> valueToText;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<OpenGestureGuard> gestureGuard;
     float diameter;
 
 private:

@@ -19,3 +19,22 @@ std::unique_ptr<juce::SliderParameterAttachment> bindSlider (juce::Slider& slide
 }
 
 } // namespace kova::ui
+
+namespace kova::ui
+{
+
+OpenGestureGuard::OpenGestureGuard (juce::Slider& s, KovaProcessor& processor, const juce::String& parameterId)
+    : slider (s), parameter (*processor.apvts.getParameter (parameterId))
+{
+    slider.addListener (this);
+}
+
+OpenGestureGuard::~OpenGestureGuard()
+{
+    slider.removeListener (this);
+
+    if (dragging)
+        parameter.endChangeGesture();
+}
+
+} // namespace kova::ui

@@ -4,9 +4,12 @@
 // mouse events delivered the way JUCE delivers them, a repaint counter, and
 // a check that a host saw every parameter write inside one gesture.
 
+#include "tests/support/message_pump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -15,6 +18,9 @@
 
 namespace kova::test
 {
+
+inline const juce::Colour black (0xFF000000u);
+inline const juce::Colour white (0xFFFFFFFFu);
 
 /** The component painted over an opaque background, at its own size. */
 inline juce::Image render (juce::Component& component, juce::Colour background = juce::Colours::black)
@@ -25,6 +31,11 @@ inline juce::Image render (juce::Component& component, juce::Colour background =
     g.fillAll (background);
     component.paintEntireComponent (g, false);
     return image;
+}
+
+inline juce::Colour pixelAt (const juce::Image& image, juce::Point<int> p)
+{
+    return image.getPixelAt (p.x, p.y);
 }
 
 /** The colour that `colour` gives painted fully over `under`. */
@@ -150,7 +161,8 @@ private:
     juce::Time downTime { now };
 };
 
-/** Counts the repaints a component asks for, whether or not it is on screen. */
+/** Counts the repaints a component asks for, whether or not it is on screen,
+    and those asked for from any thread but the message thread. */
 class RepaintCounter
 {
 public:
@@ -158,8 +170,11 @@ public:
     explicit RepaintCounter (juce::Component& c) : component (&c)
     {
         c.setVisible (true);
-        c.setCachedComponentImage (new Counting (c, counted));
+        c.setCachedComponentImage (new Counting (c, counted, strays));
+        *counted = 0;
     }
+
+    int offMessageThread() const { return *strays; }
 
     ~RepaintCounter()
     {
@@ -173,19 +188,32 @@ private:
     // Owned by the component once installed.
     struct Counting : juce::CachedComponentImage
     {
-        Counting (juce::Component& c, std::shared_ptr<int> n) : owner (c), counter (std::move (n)) {}
+        Counting (juce::Component& c, std::shared_ptr<int> n, std::shared_ptr<std::atomic<int>> off)
+            : owner (c), counter (std::move (n)), offThread (std::move (off)) {}
 
         void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, true); }
-        bool invalidateAll() override { ++*counter; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++*counter; return true; }
+        bool invalidateAll() override { return note(); }
+        bool invalidate (const juce::Rectangle<int>&) override { return note(); }
         void releaseResources() override {}
+
+        bool note()
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                ++*counter;
+            else
+                ++*offThread;
+
+            return true;
+        }
 
         juce::Component& owner;
         std::shared_ptr<int> counter;
+        std::shared_ptr<std::atomic<int>> offThread;
     };
 
     juce::Component::SafePointer<juce::Component> component;
     std::shared_ptr<int> counted = std::make_shared<int> (0);
+    std::shared_ptr<std::atomic<int>> strays = std::make_shared<std::atomic<int>> (0);
 };
 
 /** Passes when every "set:<id>" of a HostRecorder lies inside a begin/end

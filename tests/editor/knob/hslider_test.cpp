@@ -11,8 +11,9 @@ using kova::test::over;
 using kova::test::plain;
 using kova::test::setPlain;
 
-const juce::Colour black (0xFF000000u);
-const juce::Colour white (0xFFFFFFFFu);
+using kova::test::black;
+using kova::test::white;
+
 const juce::Colour accent (kova::ui::accent);
 
 class HSliderTest : public ::testing::Test

@@ -3,6 +3,8 @@
 #include "tests/support/processor_fixture.h"
 #include "tests/support/ui_test_support.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -11,8 +13,9 @@ using kova::test::over;
 using kova::test::plain;
 using kova::test::setPlain;
 
-const juce::Colour black (0xFF000000u);
-const juce::Colour white (0xFFFFFFFFu);
+using kova::test::black;
+using kova::test::white;
+
 const juce::Colour trackGrey = over (juce::Colour (0x1FFFFFFFu), black);
 
 class KnobTest : public ::testing::Test
@@ -41,6 +44,13 @@ TEST_F (KnobTest, ShowsTheParameterAndFollowsItsChanges)
     setPlain (processor, "tone", 0.8f);
     EXPECT_NEAR (knob->getValue(), 0.8, 1.0e-6);
     EXPECT_GT (repaints.count(), 0);
+
+    // Automation from another thread reaches the knob on the message thread.
+    std::thread ([this] { setPlain (processor, "tone", 0.1f); }).join();
+    EXPECT_NEAR (knob->getValue(), 0.8, 1.0e-6);
+    kova::test::dispatchPendingMessages();
+    EXPECT_NEAR (knob->getValue(), 0.1, 1.0e-6);
+    EXPECT_EQ (repaints.offMessageThread(), 0);
 }
 
 struct DragCase
@@ -268,6 +278,40 @@ TEST_F (KnobTest, TheSmallKnobScalesItsRingAndFonts)
     const auto ratio = [] (const Ink& a, const Ink& b) { return (double) a.width() / (double) b.width(); };
     EXPECT_NEAR (ratio (inkIn (smallImage, 38, 51), inkIn (largeImage, 72, 86)), 0.88, 0.05);
     EXPECT_NEAR (ratio (inkIn (smallImage, 53, 69), inkIn (largeImage, 87, 103)), 0.88, 0.05);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (KnobTest, AControlDestroyedMidDragEndsItsGesture)
+{
+    const std::function<std::unique_ptr<juce::Slider> (KovaProcessor&)> makers[] = {
+        [] (KovaProcessor& p) { auto k = std::make_unique<kova::ui::Knob> (p, "tone", "Tono", kova::ui::formatPercent, 70.0f);
+                                k->setBounds (0, 0, 90, 103); return std::unique_ptr<juce::Slider> (std::move (k)); },
+        [] (KovaProcessor& p) { auto s = std::make_unique<kova::ui::HSlider> (p, "tone", "Tono", kova::ui::formatPercent, false);
+                                s->setBounds (0, 0, 300, 40); return std::unique_ptr<juce::Slider> (std::move (s)); },
+    };
+
+    for (const auto& make : makers)
+    {
+        auto control = make (processor);
+        host.events.clear();
+        {
+            kova::test::Mouse mouse (*control);
+            mouse.down ({ 45.0f, 30.0f });
+            mouse.drag ({ 60.0f, 10.0f });
+        }
+        ASSERT_FALSE (host.events.empty());
+        EXPECT_EQ (host.events.front(), "begin:tone");
+        EXPECT_NE (host.events.back(), "end:tone");
+
+        control.reset();
+        EXPECT_EQ (host.events.back(), "end:tone");
+        EXPECT_TRUE (kova::test::everyWriteInOneGesture (host.events));
+        EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "end:tone"), 1);
+    }
 }
 
 } // namespace
