@@ -1,10 +1,11 @@
 // Choosing the sample folder: which folder a choice amounts to, the dialog's
 // request, and the stored choice as the library's folder search reads it
-// back. Folders are real ones in the test's private HOME.
+// back. Folders are real ones, in a temporary folder of the test's own.
 
 #include "editor/content/samples_folder.h"
 #include "engine/sample_library.h"
 #include "framework/shell_folders.h"
+#include "tests/library/library_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,14 @@ namespace
     class SamplesFolderTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            root.deleteRecursively();
-            userDataFolder().deleteRecursively();
-            ASSERT_TRUE (root.createDirectory());
-        }
+        void SetUp() override    { userDataFolder().deleteRecursively(); }
+        void TearDown() override { userDataFolder().deleteRecursively(); }
 
-        void TearDown() override
-        {
-            root.deleteRecursively();
-            userDataFolder().deleteRecursively();
-        }
-
-        /** A folder under the test root, with an "index.json" file in each
+        /** A folder of the test's own, with an "index.json" file in each
             of the given sub-paths ("" for the folder itself). */
         juce::File makeFolder (const juce::String& name, const juce::StringArray& setsIn) const
         {
-            auto folder = root.getChildFile (name);
+            auto folder = temp / name;
             EXPECT_TRUE (folder.createDirectory());
 
             for (const auto& sub : setsIn)
@@ -57,7 +48,7 @@ namespace
             return bytes;
         }
 
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kova-folder-test");
+        kova::test::TempFolder temp;
     };
 }
 
