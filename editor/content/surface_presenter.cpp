@@ -1,6 +1,6 @@
 #include "editor/content/surface_presenter.h"
 
-#include "framework/shell_open.h"
+#include "framework/desktop.h"
 
 namespace kova::ui
 {
@@ -32,7 +32,7 @@ SurfacePresenter SurfacePresenter::onScreen()
         return chooser;
     };
 
-    p.openWebSite = [] (const juce::URL& address) { zel::openWithDesktop (address.toString (true)); };
+    p.openWebSite = [] (const juce::URL& address) { zel::openOnDesktop (address.toString (true)); };
     return p;
 }
 

@@ -1,5 +1,5 @@
 #include "framework/preset_manager.h"
-#include "framework/shell_open.h"
+#include "framework/desktop.h"
 
 namespace zel
 {
@@ -40,7 +40,7 @@ PresetManager::Presenter PresetManager::Presenter::onScreen()
                                       nullptr);
     };
 
-    p.openFolder = [] (const juce::File& folder) { openWithDesktop (folder.getFullPathName()); };
+    p.openFolder = [] (const juce::File& folder) { openOnDesktop (folder.getFullPathName()); };
     return p;
 }
 
