@@ -79,6 +79,15 @@ public:
     bool libraryLoadingSeen = true;
 
 private:
+    /** The scenery with the glass cards over it, resampled once for the
+        drawing's pixel scale: a frame then copies it pixel for pixel. Nothing
+        else the surface paints reaches into the cards, so they can be drawn
+        before the string and the header. */
+    void drawBackdrop (juce::Graphics&);
+
+    juce::Image backdrop, backdropScenery, backdropGlass;
+    float backdropScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };
 

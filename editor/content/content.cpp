@@ -26,9 +26,7 @@ Content::Content (KovaProcessor& p)
     tabs.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     tabs.onChange = [this] (int tab) { showTab (tab); };
 
-    int pictureSize = 0;
-    if (const auto* picture = BinaryData::getNamedResource ("bass_art_png", pictureSize))
-        bassArt = juce::ImageCache::getFromMemory (picture, pictureSize);
+    bassArt = juce::ImageCache::getFromMemory (BinaryData::bass_art_png, BinaryData::bass_art_pngSize);
 
     for (auto* child : std::initializer_list<juce::Component*> { &styleChips, &toneKnob, &driveKnob, &compKnob,
                                                                  &subKnob, &glideKnob, &ampKnob, &cleanSlider,
@@ -38,6 +36,8 @@ Content::Content (KovaProcessor& p)
     credits = std::make_unique<Credits> (processor);
     addChildComponent (credits.get());
 
+    // The scenery covers every pixel: what lies beneath needs no painting.
+    setOpaque (true);
     setSize (1200, 700);
 }
 

@@ -52,11 +52,7 @@ juce::String noteName (int note)
 
 void Content::paint (juce::Graphics& g)
 {
-    if (background2x.isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImageTransformed (background2x, juce::AffineTransform::scale (0.5f));
-    }
+    drawBackdrop (g);
 
     const auto level = processor.meterLevel.load();
 
@@ -65,8 +61,6 @@ void Content::paint (juce::Graphics& g)
                              juce::roundToInt (processor.apvts.getRawParameterValue ("style")->load()), phase);
 
     paintHeader (g);
-    drawGlassCard (g, rightCard);
-    drawGlassCard (g, bottomCard);
 
     drawLabel (g, "MODO", { 832.0f, 94.0f, 120.0f, 16.0f }, zel::makeFont (11.0f, 1).withExtraKerningFactor (0.16f),
                juce::Colour (0x99FFFFFF), juce::Justification::centredLeft);
@@ -86,8 +80,7 @@ void Content::drawGlassCard (juce::Graphics& g, juce::Rectangle<float> card)
         shape.addRoundedRectangle (card, 18.0f);
         g.reduceClipRegion (shape);
 
-        // Images take the opacity of the current colour, which the previous
-        // card's faint outline has left behind.
+        // Images take the opacity of the current colour, whatever was drawn last.
         if (blurredBackground.isValid())
         {
             g.setOpacity (1.0f);
@@ -100,6 +93,35 @@ void Content::drawGlassCard (juce::Graphics& g, juce::Rectangle<float> card)
 
     g.setColour (juce::Colour (0x1FFFFFFF));
     g.drawRoundedRectangle (card.reduced (0.5f), 18.0f, 1.0f);
+}
+
+void Content::drawBackdrop (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto w = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto h = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (background2x != backdropScenery || blurredBackground != backdropGlass || scale != backdropScale)
+    {
+        backdropScenery = background2x;
+        backdropGlass = blurredBackground;
+        backdropScale = scale;
+
+        // The scenery is opaque; without it the editor's own fill shows.
+        backdrop = juce::Image (background2x.isValid() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        juce::Graphics b (backdrop);
+        b.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+
+        if (background2x.isValid())
+            b.drawImageTransformed (background2x, juce::AffineTransform::scale (0.5f));
+
+        drawGlassCard (b, rightCard);
+        drawGlassCard (b, bottomCard);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) w,
+                                                                    (float) getHeight() / (float) h));
 }
 
 void Content::tick()

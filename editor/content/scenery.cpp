@@ -1,4 +1,5 @@
 #include "editor/content/scenery.h"
+#include "editor/content/string_geometry.h"
 
 #include <cmath>
 #include <vector>
@@ -223,9 +224,9 @@ void drawDustMotes (juce::Graphics& g)
 
 void drawPicture (juce::Graphics& g, const juce::Image& picture, const PictureLayers& layers)
 {
-    const auto scale = 560.0f / (float) picture.getWidth();
+    const auto scale = bassArtWidth / (float) picture.getWidth();
     const auto shadowScale = 2.0f * scale;
-    const juce::Point<float> origin (118.0f, 84.0f);
+    const juce::Point<float> origin (bassArtX, bassArtY);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x99000000), 290.0f, 481.0f,
                                              juce::Colour (0x00000000), 500.0f, 481.0f, true));

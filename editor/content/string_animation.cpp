@@ -1,5 +1,6 @@
 #include "editor/content/string_animation.h"
 #include "editor/accent.h"
+#include "editor/content/string_geometry.h"
 
 #include <cmath>
 
@@ -11,17 +12,12 @@ namespace
 
 constexpr float openStrings[] = { 28.0f, 33.0f, 38.0f, 43.0f };
 
-// The picture's four strings in design units: it is drawn 560 / 1300 of its
-// size with its top-left corner at (118, 84).
-constexpr float pictureScale = 0.39188245f;
-constexpr float nutX = 582.38074f;
-constexpr float bridgeX = 180.70119f;
+// The horizontal run from the nut to the bridge.
 constexpr float scaleLength = 401.67957f;
 
-constexpr double twoPi = 6.283185307179586;
 constexpr float phaseStep = 0.9f;
 constexpr float phaseFrequency = 1.7f;
-constexpr float phasePeriod = (float) (twoPi / 1.7);
+constexpr float phasePeriod = (float) (6.283185307179586 / 1.7);
 
 } // namespace
 
@@ -31,11 +27,10 @@ StringGeometry stringGeometry (float note, float level, int style)
     s.string = note >= 42.5f ? 3 : note >= 37.5f ? 2 : note >= 32.5f ? 1 : 0;
     s.fret = juce::jlimit (0.0f, 20.0f, note - openStrings[s.string]);
 
-    const auto q = 1.0f - std::pow (2.0f, -s.fret / 12.0f);
-    const auto g = (float) s.string;
-    s.nut = { nutX, 84.0f + pictureScale * (151.0f + 9.0f * g) };
-    s.bridge = { bridgeX, 84.0f + pictureScale * (715.0f + 25.5f * g) };
-    s.fretPoint = { nutX - scaleLength * q, s.nut.y + (s.bridge.y - s.nut.y) * q };
+    const auto q = fretFraction (s.fret);
+    s.nut = stringNutEnd (s.string);
+    s.bridge = stringBridgeEnd (s.string);
+    s.fretPoint = { s.nut.x - scaleLength * q, s.nut.y + (s.bridge.y - s.nut.y) * q };
     s.amplitude = (style == 1 ? 1.8f : 3.5f) * juce::jmin (1.4f * level, 1.0f);
     return s;
 }

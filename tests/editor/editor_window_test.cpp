@@ -198,6 +198,30 @@ TEST_F (EditorWindow, ScalesTheDesignSizeSurfaceByTheWindowsWidth)
     EXPECT_EQ (e.content->keys.getBounds(), juce::Rectangle<int> (40, 556, 1120, 112));
 }
 
+TEST_F (EditorWindow, PaintsTheWholeWindowAtEveryScale)
+{
+    auto& e = open();
+    const auto design = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+
+    for (const auto width : { 960, 1920, 1200 })
+    {
+        SCOPED_TRACE (width);
+        e.setSize (width, juce::roundToInt ((float) width * 700.0f / 1200.0f));
+        const auto frame = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto scale = (float) width / 1200.0f;
+
+        // Points on the scenery, a glass card, the header's pill and a
+        // white key look as they do at the design size.
+        for (const auto p : { juce::Point<int> (300, 300), juce::Point<int> (820, 300), juce::Point<int> (1090, 40),
+                              juce::Point<int> (600, 150), juce::Point<int> (400, 600), juce::Point<int> (50, 600) })
+        {
+            const auto scaled = (p.toFloat() * scale).toInt();
+            EXPECT_TRUE (kova::test::coloursNear (frame.getPixelAt (scaled.x, scaled.y), design.getPixelAt (p.x, p.y), 10))
+                << p.toString();
+        }
+    }
+}
+
 TEST_F (EditorWindow, ResizesBetweenItsLimitsAtTheFixedAspectRatio)
 {
     auto& e = open();
