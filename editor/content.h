@@ -5,6 +5,7 @@
 #include "editor/accent.h"
 #include "editor/content/scenery.h"
 #include "editor/content/string_animation.h"
+#include "editor/content/surface_presenter.h"
 #include "editor/credits.h"
 #include "editor/envelope.h"
 #include "editor/keys.h"
@@ -45,7 +46,9 @@ public:
 
     void handleSettingsMenuResult (int resultId);
     void chooseSamplesFolder();
-    void samplesFolderChosen (const juce::FileChooser&);
+
+    /** The folder dialog's answer: the empty file when it was cancelled. */
+    void samplesFolderChosen (const juce::File& chosen);
 
     const juce::Rectangle<float> rightCard { 812.0f, 76.0f, 364.0f, 420.0f };
     const juce::Rectangle<float> bottomCard { 24.0f, 516.0f, 1152.0f, 166.0f };
@@ -63,6 +66,7 @@ public:
     EnvPanel envPanel;
     std::unique_ptr<Credits> credits;
     std::unique_ptr<juce::FileChooser> folderChooser;
+    SurfacePresenter presenter = SurfacePresenter::onScreen();
 
     juce::Image bassArt;
     juce::Image artShadowWide, artShadowTight, tintedArt;

@@ -43,8 +43,6 @@ Content::Content (KovaProcessor& p)
 
 Content::~Content() = default;
 
-void Content::mouseDown (const juce::MouseEvent&) {}
-
 void Content::showTab (int tab)
 {
     tabs.current = tab;
