@@ -653,9 +653,10 @@ TEST_F (SaveDialogWindowTest, TheStandardMenuIsShownWithoutWaiting)
     surface.addToDesktop (0);
     surface.setVisible (true);
 
+    // The menu is on screen as soon as the call returns (no loop waited for
+    // it). It is checked at once: a menu window may close itself later when
+    // the virtual display gives its focus elsewhere.
     openMenu();
-    dispatchPendingMessages();
-
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     dispatchPendingMessages();
     EXPECT_EQ (presets.currentName, "Bass Real");
