@@ -1,16 +1,15 @@
 #pragma once
 
-#include "engine/dsp/float_math.h"
+#include "engine/chain/chain.h"
+#include "engine/chain/chain_settings.h"
 #include "engine/dsp/noise_generator.h"
-#include "engine/dsp/one_pole.h"
-#include "engine/dsp/peaking_filter.h"
-#include "engine/dsp/sine_table.h"
+#include "engine/parameters.h"
 #include "engine/voices/modal_string.h"
 #include "engine/voices/sample_voice.h"
+#include "engine/voices/slot_envelope.h"
 #include "engine/voices/synth_voice.h"
 #include "engine/voices/voice_808.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace kova
@@ -18,50 +17,7 @@ namespace kova
 
 struct Sample;
 struct LibraryData;
-struct ParamSnapshot;
 
-//==============================================================================
-/** Values of the chain worked out from one parameter snapshot at one sample
-    rate; constant over a render call. */
-struct ChainSettings
-{
-    float dt = 0.0f;
-    bool monoHandling = true;
-    float pitchCoefficient = 0.0f;
-    float slideStepCoefficient = 0.0f;
-    bool gateOn = false;
-    float gateThreshold = 0.0f;
-    float gateAttack = 0.0f;
-    float gateRelease = 0.0f;
-    float smoothing = 0.0f;
-    float compThresholdDb = 0.0f;
-    float compSlope = 0.0f;
-    float compMakeUp = 1.0f;
-    float compAttack = 0.0f;
-    float compRelease = 0.0f;
-    float outputGain = 1.0f;
-    float toneHighGain = 1.0f;
-    float toneLowGain = 1.0f;
-    float synthCutoffExp = 0.0f;
-    float tubeDrive = 1.0f;
-    float diDrive = 1.0f;
-    float cleanDrive = 1.0f;
-    float cleanBlend = 0.0f;
-    float envDecayMul = 0.0f;
-    float envReleaseMul = 0.0f;
-
-    // Drive normalisers, depending on the drive only.
-    float tubeBias = 0.0f;
-    float tubeNorm = 1.0f;
-    float diNorm = 1.0f;
-    float cleanNorm = 1.0f;
-
-    /** engineStyle is the style of the last note-on, which decides whether
-        the noise gate applies. */
-    static ChainSettings make (const ParamSnapshot& snapshot, double sampleRate, int engineStyle) noexcept;
-};
-
-//==============================================================================
 /** The instrument's DSP: 8 slots of the four voice kinds with their
     envelopes, the note state driven by the block processing, and the chain
     that turns the voices into one mono signal. Audio thread only. */
@@ -75,6 +31,12 @@ public:
 
     void prepare (double newSampleRate);
     void render (float* left, float* right, int numSamples, const ParamSnapshot& snapshot);
+
+    /** True when the next render call will take the silent path: nothing
+        sounds and the chain passes silence as exactly 0. */
+    bool willRenderSilence (const ParamSnapshot& snapshot) const noexcept;
+
+    /** The loudest slot's level, as the meter and the sub-octave see it. */
     float currentLevel() const noexcept;
 
     /** The note-on and note-off handling of the block processing: mono note
@@ -96,6 +58,10 @@ public:
             || synthVoices[slot].active || voices808[slot].active;
     }
 
+    /** Off, every sample runs the whole chain even in silence; the silent
+        path gives the same bits, which is what turning it off shows. */
+    bool silentPathAllowed = true;
+
     double sampleRate = 48000.0;
     const LibraryData* library = nullptr;
     const Sample* lastPicked = nullptr;
@@ -104,26 +70,18 @@ public:
     ModalString modalStrings[numSlots];
     SynthVoice synthVoices[numSlots];
     Voice808 voices808[numSlots];
-    float envLevel[numSlots] = {};
-    float envTime[numSlots] = {};
-    int envStage[numSlots] = {};
+    SlotEnvelope envelopes[numSlots];
     float slotPitch[numSlots] = {};
     int slotNote[numSlots] = {};
     bool slotHeld[numSlots] = {};
     std::uint32_t slotAge[numSlots] = {};
     std::uint32_t ageCounter = 0;
     NoiseGenerator noise;
-    OnePole toneLp;
-    OnePole dcBlock;
-    OnePole subLp;
-    SvfFilter tubeLp;
-    SvfFilter diLp;
-    PeakingFilter lowPeak;
-    PeakingFilter midPeak;
+    Chain chain;
     int heldNotes[maxHeldNotes] = {};
     int heldCount = 0;
     int monoSlot = 0;
-    int style = 2;
+    Style style = Style::bassReal;
     bool gate = false;
     bool monoMode = true;
     bool gliding = false;
@@ -135,23 +93,32 @@ public:
     float pitch = 40.0f;
     float targetPitch = 40.0f;
     float lastVelocity = 1.0f;
-    float subPhase = 0.0f;
     float bend = 0.0f;
     float mod = 0.0f;
     float vibratoPhase = 0.0f;
-    float compEnv = 0.0f;
-    float compGain = 1.0f;
-    float gateEnv = 0.0f;
-    float gateGain = 1.0f;
-    float levelSmooth = 0.0f;
 
 private:
-    bool isSampledStyle() const noexcept { return style < 3; }
-    void startModalString (int slot, int noteNumber, float velocity);
+    struct SlotsOutput
+    {
+        float sum = 0.0f;
+        float level = 0.0f;
+    };
 
-    /** Advances a slot's envelope; false while the slot waits in its delay. */
-    bool stepEnvelope (int slot, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+    /** A busy slot's level: its loudest voice's scaled by its envelope. */
+    float slotLevel (int slot) const noexcept;
+
+    void startModalString (int slot, int noteNumber, float velocity);
+    void handlePolyNoteOn (int noteNumber, float velocity);
+    int pickPolySlot() const noexcept;
+    void handleMonoNoteOn (int noteNumber, float velocity, const ParamSnapshot& snapshot);
+    void handleMonoNoteOff (int noteNumber, const ParamSnapshot& snapshot);
+
+    /** Moves the pitch one sample on: along a slide, or towards the target. */
+    void stepPitch (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     void stepGlide (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+
+    /** The vibrato and bend offset of this sample, in semitones. */
+    float stepOffset (float bendRange, const ChainSettings& settings) noexcept;
 
     /** Stops a slide where it is, and its slide noise with it. */
     void endGlide() noexcept;
@@ -159,16 +126,24 @@ private:
     /** Silences a slot for good: idle at level 0, its voices inactive. */
     void endSlot (int slot) noexcept;
 
-    float renderSlots (float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
-    float processChain (float total, float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+    SlotsOutput renderSlots (float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+    float renderSlot (int slot, float note, const ChainSettings& settings) noexcept;
+
+    /** A block in which nothing sounds and the chain passes silence as 0:
+        the output is cleared, and only the pitch, the oscillators and the
+        followers move, exactly as the whole chain would move them. */
+    bool canRenderSilence (unsigned busy, const ChainSettings& settings) const noexcept;
+    unsigned findBusySlots() const noexcept;
+    void renderSilence (float* left, float* right, int numSamples, const ParamSnapshot& snapshot,
+                        const ChainSettings& settings) noexcept;
+
+    // The slots that were busy when the render call began, less those that
+    // have finished since: the only ones a sample visits.
+    unsigned busySlots = 0;
 
     // Each slot's frequency, kept with the note it was computed for.
     float frequencyNote[numSlots] = { -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f };
     float frequency[numSlots] = {};
-
-    // The sub-octave's phase step, kept with the pitch it was computed for.
-    float subPitchCached = -1.0e9f;
-    float subIncrement = 0.0f;
 };
 
 } // namespace kova

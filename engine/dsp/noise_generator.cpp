@@ -1,4 +1,5 @@
 #include "engine/dsp/noise_generator.h"
+#include "engine/dsp/float_math.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -25,6 +26,18 @@ void NoiseGenerator::setRateConstants() noexcept
     pickNoiseMul = std::exp (-dt / 0.03f);
     fretMul = std::exp (-dt / 0.006f);
     slideCoefficient = 1.0f - std::exp (-dt / 0.015f);
+    bodyMul = pickMul = {};
+}
+
+float NoiseGenerator::DecayFactor::of (float decayTime, float dt) noexcept
+{
+    if (! sameValue (decayTime, time))
+    {
+        time = decayTime;
+        factor = std::exp (-dt / decayTime);
+    }
+
+    return factor;
 }
 
 void NoiseGenerator::triggerPick (float level) noexcept
@@ -43,13 +56,13 @@ float NoiseGenerator::render() noexcept
     if (bodyLevel > 1.0e-4f)
     {
         out += bodyBand.process (draw()).low * bodyLevel * bodyGain * 3.0f;
-        bodyLevel *= std::exp (-dt / bodyDecay);
+        bodyLevel *= bodyMul.of (bodyDecay, dt);
     }
 
     if (pickLevel > 1.0e-4f)
     {
         out += pickBand.process (draw()).band * pickLevel * pickGain * 2.0f;
-        pickLevel *= std::exp (-dt / pickDecay);
+        pickLevel *= pickMul.of (pickDecay, dt);
     }
 
     if (pickNoiseLevel > 1.0e-4f)
@@ -64,7 +77,7 @@ float NoiseGenerator::render() noexcept
         fretLevel *= fretMul;
     }
 
-    slideLevel += (slideTarget - slideLevel) * slideCoefficient;
+    stepSlideLevel();
 
     if (slideLevel > 1.0e-5f)
         out += slideBand.process (draw()).band * slideLevel;

@@ -52,8 +52,34 @@ struct NoiseGenerator
 
     float render() noexcept;
 
+    /** True when render gives exactly 0: no burst sounds and the slide noise
+        has faded under its threshold with nothing to rise to. Silence
+        keeps it true. */
+    bool isSilent() const noexcept
+    {
+        return bodyLevel <= 1.0e-4f && pickLevel <= 1.0e-4f && pickNoiseLevel <= 1.0e-4f && fretLevel <= 1.0e-4f
+            && slideTarget == 0.0f && slideLevel <= 1.0e-5f;
+    }
+
+    /** What render does while isSilent holds: only the slide level moves. */
+    void stepSilence() noexcept { stepSlideLevel(); }
+
 private:
     void setRateConstants() noexcept;
+
+    void stepSlideLevel() noexcept { slideLevel += (slideTarget - slideLevel) * slideCoefficient; }
+
+    /** The per-sample factor of a burst's decay, kept with the decay time it
+        was worked out for. */
+    struct DecayFactor
+    {
+        float time = -1.0f;
+        float factor = 0.0f;
+
+        float of (float decayTime, float dt) noexcept;
+    };
+
+    DecayFactor bodyMul, pickMul;
 
     // Per-sample decay factors that depend on the rate only.
     float pickNoiseMul = 0.0f;

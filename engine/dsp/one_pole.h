@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/float_math.h"
+
 
 namespace kova
 {
@@ -16,6 +18,13 @@ struct OnePole
     float lowPass (float input) noexcept
     {
         state += (input - state) * coefficient;
+        return state;
+    }
+
+    /** lowPass with the state settled, so that it comes to rest at 0. */
+    float lowPassSettling (float input) noexcept
+    {
+        state = settle (state + (input - state) * coefficient);
         return state;
     }
 };

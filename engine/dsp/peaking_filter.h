@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/float_math.h"
+
 
 namespace kova
 {
@@ -38,6 +40,15 @@ struct PeakingFilter
     }
 
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
+    /** Settles the states, so that silence brings them to rest at 0. */
+    void settleState() noexcept
+    {
+        x1 = settle (x1);
+        x2 = settle (x2);
+        y1 = settle (y1);
+        y2 = settle (y2);
+    }
 };
 
 } // namespace kova

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/float_math.h"
+
 
 namespace kova
 {
@@ -42,6 +44,13 @@ struct SvfFilter
     }
 
     void reset() noexcept { ic1eq = ic2eq = 0.0f; }
+
+    /** Settles both states, so that silence brings them to rest at 0. */
+    void settleState() noexcept
+    {
+        ic1eq = settle (ic1eq);
+        ic2eq = settle (ic2eq);
+    }
 };
 
 } // namespace kova

@@ -26,7 +26,7 @@ void ModalString::start (float frequency, float velocity, int stringType) noexce
     active = true;
     type = stringType;
 
-    const bool isShort = type == 3;
+    const bool isShort = type == shortString;
     const float B = 0.00008f;
     const float p = isShort ? 0.2f : 0.22f;
     const float s = isShort ? 1.75f : 1.3f - 0.3f * velocity;
@@ -150,7 +150,7 @@ float ModalString::step (float frequency) noexcept
 
 void ModalString::stop (bool hard) noexcept
 {
-    const float t = hard ? 0.012f : (type == 3 ? 0.05f : 0.11f);
+    const float t = hard ? 0.012f : (type == shortString ? 0.05f : 0.11f);
     const auto sr = (float) sampleRate;
 
     // Higher partials die faster, and a stop never lengthens a decay.

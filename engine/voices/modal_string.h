@@ -10,6 +10,10 @@ struct ModalString
 {
     static constexpr int numPartials = 56;
 
+    /** The string types: a long ring, or the short muted note of Corto. */
+    static constexpr int ringingString = 0;
+    static constexpr int shortString = 3;
+
     double sampleRate = 48000.0;
     bool active = false;
     int type = 0;

@@ -15,17 +15,17 @@ void SampleVoice::prepare (double newSampleRate) noexcept
     active = false;
 }
 
-void SampleVoice::start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, int style) noexcept
+void SampleVoice::start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, Style style) noexcept
 {
     const float c = std::clamp (velocity, 0.0f, 1.0f);
     const float dB = -18.0f * std::pow (1.0f - c, 1.5f);
     gain = 1.35f * decibelsToGain (dB);
 
-    constexpr int shortStyle = 1;
-    releaseTime = style == shortStyle ? 0.035f : 0.085f;
+    const bool isShort = style == Style::corto;
+    releaseTime = isShort ? 0.035f : 0.085f;
 
     // A long take standing in for a short note lets itself go after 0.32 s.
-    autoReleaseAt = (style == shortStyle && fellBack) ? 0.32 * sampleRate : -1.0;
+    autoReleaseAt = (isShort && fellBack) ? 0.32 * sampleRate : -1.0;
 
     sample = take;
     partner = partnerTake;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/parameters.h"
+
 
 namespace kova
 {
@@ -31,7 +33,7 @@ struct SampleVoice
     bool releasing = false;
 
     void prepare (double newSampleRate) noexcept;
-    void start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, int style) noexcept;
+    void start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, Style style) noexcept;
     float step (float noteNumber) noexcept;
     void stop (bool hard) noexcept;
     float level() const noexcept;

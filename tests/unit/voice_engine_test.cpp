@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -43,7 +45,7 @@ TEST (ChainSettings, CompressorThresholdRatioAndMakeUp)
     {
         auto s = defaultSnapshot();
         s.comp = c.comp;
-        const auto settings = ChainSettings::make (s, 48000.0, 2);
+        const auto settings = ChainSettings::make (s, 48000.0, Style::bassReal);
         EXPECT_FLOAT_EQ (settings.compThresholdDb, c.thresholdDb) << c.comp;
         EXPECT_FLOAT_EQ (1.0f / (1.0f - settings.compSlope), c.ratio) << c.comp;
         EXPECT_NEAR (dbOf (settings.compMakeUp), c.makeUpDb, 1.0e-4f) << c.comp;
@@ -59,7 +61,7 @@ TEST (ChainSettings, ToneGainsAndSynthCutOff)
     {
         auto s = defaultSnapshot();
         s.tone = c.tone;
-        const auto settings = ChainSettings::make (s, 48000.0, 2);
+        const auto settings = ChainSettings::make (s, 48000.0, Style::bassReal);
         EXPECT_FLOAT_EQ (settings.toneHighGain, c.high) << c.tone;
         EXPECT_FLOAT_EQ (settings.toneLowGain, c.low) << c.tone;
         EXPECT_FLOAT_EQ (settings.synthCutoffExp, c.cutoffExp) << c.tone;
@@ -67,9 +69,9 @@ TEST (ChainSettings, ToneGainsAndSynthCutOff)
 
     auto s = defaultSnapshot();
     s.tone = 0.0f;
-    EXPECT_NEAR (ChainSettings::make (s, 48000.0, 2).toneHighGain, 0.0042f, 0.0001f);
+    EXPECT_NEAR (ChainSettings::make (s, 48000.0, Style::bassReal).toneHighGain, 0.0042f, 0.0001f);
     s.tone = 1.0f;
-    EXPECT_NEAR (ChainSettings::make (s, 48000.0, 2).toneHighGain, 2.639f, 0.001f);
+    EXPECT_NEAR (ChainSettings::make (s, 48000.0, Style::bassReal).toneHighGain, 2.639f, 0.001f);
 }
 
 TEST (ChainSettings, GateLevelAndDrive)
@@ -78,7 +80,7 @@ TEST (ChainSettings, GateLevelAndDrive)
     s.clean = 1.0f;
     s.level = -24.0f;
     s.drive = 0.5f;
-    auto c = ChainSettings::make (s, 48000.0, 0);
+    auto c = ChainSettings::make (s, 48000.0, Style::largo);
 
     EXPECT_TRUE (c.gateOn);
     EXPECT_NEAR (dbOf (c.gateThreshold), -38.0f, 1.0e-4f);
@@ -89,12 +91,12 @@ TEST (ChainSettings, GateLevelAndDrive)
     EXPECT_EQ (c.cleanBlend, 1.0f);
 
     // The gate is for the sampled styles only, and needs some cleanup.
-    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 3).gateOn);
-    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 4).gateOn);
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, Style::synth).gateOn);
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, Style::drum808).gateOn);
     s.clean = 0.005f;
-    EXPECT_FALSE (ChainSettings::make (s, 48000.0, 0).gateOn);
+    EXPECT_FALSE (ChainSettings::make (s, 48000.0, Style::largo).gateOn);
     s.clean = 0.0f;
-    EXPECT_NEAR (dbOf (ChainSettings::make (s, 48000.0, 0).gateThreshold), -80.0f, 1.0e-4f);
+    EXPECT_NEAR (dbOf (ChainSettings::make (s, 48000.0, Style::largo).gateThreshold), -80.0f, 1.0e-4f);
 
     // Decibel conversions at or below -100 dB are silence.
     EXPECT_EQ (decibelsToGain (-100.0f), 0.0f);
@@ -114,6 +116,110 @@ TEST (VoiceEngine, SilentAfterPrepareForEveryAmplifier)
 
         for (float x : e.render (4800, s))
             ASSERT_EQ (x, 0.0f) << amp;
+    }
+}
+
+namespace
+{
+    /** The bits of everything that moves from sample to sample while
+        nothing sounds, and of what a next note starts from. */
+    std::vector<std::uint32_t> stateBits (const VoiceEngine& e)
+    {
+        const auto& c = e.chain;
+        const auto& n = e.noise;
+        std::vector<float> values {
+            c.gate.env, c.gate.gain, c.levelSmooth, c.sub.phase, c.sub.lp.state, c.tone.lp.state,
+            c.amp.lowPeak.x1, c.amp.lowPeak.x2, c.amp.lowPeak.y1, c.amp.lowPeak.y2,
+            c.amp.midPeak.x1, c.amp.midPeak.x2, c.amp.midPeak.y1, c.amp.midPeak.y2,
+            c.amp.tubeLp.ic1eq, c.amp.tubeLp.ic2eq, c.amp.diLp.ic1eq, c.amp.diLp.ic2eq,
+            c.comp.env, c.comp.gain, c.dcBlock.lp.state,
+            n.bodyLevel, n.pickLevel, n.pickNoiseLevel, n.fretLevel, n.slideLevel, n.slideTarget,
+            e.pitch, e.targetPitch, e.vibratoPhase,
+        };
+
+        for (int j = 0; j < VoiceEngine::numSlots; ++j)
+            values.insert (values.end(), { e.slotPitch[j], e.envelopes[j].level });
+
+        std::vector<std::uint32_t> bits;
+
+        for (float v : values)
+            bits.push_back (std::bit_cast<std::uint32_t> (v));
+
+        bits.push_back (n.rng);
+        return bits;
+    }
+}
+
+TEST (SilentPath, GivesTheBitsOfTheWholeChainOnceANoteHasDecayed)
+{
+    // As in processBlock, which the engine always runs inside: with
+    // denormals flushed, every filter of the chain comes to rest at 0.
+    const juce::ScopedNoDenormals noDenormals;
+
+    struct Case { const char* what; int style, amp; float drive, comp, clean, sub, mod, bend; bool mono; };
+    const Case cases[] = {
+        { "default chain",                 2, 0, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, true },
+        { "Tubo, drive, gate and sub",     0, 1, 0.4f, 0.6f, 0.5f, 0.5f, 0.0f, 0.0f, true },
+        { "DI, vibrato and bend, poly",    1, 2, 0.7f, 1.0f, 0.3f, 0.8f, 0.7f, 0.3f, false },
+        { "Synth, sub, compressor off",    3, 0, 0.2f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, true },
+        { "808 with vibrato",              4, 1, 0.9f, 0.4f, 0.0f, 0.4f, 1.0f, -0.5f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = defaultSnapshot (c.style);
+        s.amp = c.amp;
+        s.drive = c.drive;
+        s.comp = c.comp;
+        s.clean = c.clean;
+        s.sub = c.sub;
+        s.mono = c.mono;
+
+        // Without a set the sampled styles play synthesised strings, with
+        // their noise bursts.
+        PreparedEngine e;
+        e.engine.mod = c.mod;
+        e.engine.bend = c.bend;
+        e.engine.handleNoteOn (40, 0.9f, s);
+        e.engine.handleNoteOn (47, 0.7f, s);
+        e.render (9600, s);
+        EXPECT_FALSE (e.engine.willRenderSilence (s)) << c.what;
+        e.engine.handleNoteOff (40, s);
+        e.engine.handleNoteOff (47, s);
+
+        int waited = 0;
+
+        while (! e.engine.willRenderSilence (s) && waited < 48000 * 30)
+        {
+            e.render (512, s);
+            waited += 512;
+        }
+
+        ASSERT_TRUE (e.engine.willRenderSilence (s)) << c.what;
+
+        PreparedEngine whole;
+        whole.engine = e.engine;
+        whole.engine.silentPathAllowed = false;
+
+        // Several calls, so the followers and oscillators carry over.
+        for (int block : { 1, 300, 4096, 7 })
+        {
+            e.render (block, s);
+            whole.render (block, s);
+
+            for (size_t i = 0; i < (size_t) block; ++i)
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (e.left[i]), std::bit_cast<std::uint32_t> (whole.left[i])) << c.what << " at " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (e.right[i]), std::bit_cast<std::uint32_t> (whole.right[i])) << c.what << " at " << i;
+            }
+        }
+
+        EXPECT_EQ (stateBits (e.engine), stateBits (whole.engine)) << c.what;
+
+        // And the next note starts from the same state either way.
+        e.engine.handleNoteOn (43, 1.0f, s);
+        whole.engine.handleNoteOn (43, 1.0f, s);
+        EXPECT_EQ (e.render (4800, s), whole.render (4800, s)) << c.what;
     }
 }
 
@@ -149,13 +255,13 @@ TEST (VoiceEngine, EnvelopeStagesAndTiming)
         e.engine.handleNoteOn (45, 1.0f, s);
         const int slot = e.engine.monoSlot;
         EXPECT_EQ (slot, 1);
-        EXPECT_EQ (e.engine.envStage[slot], 1);
+        EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::delay);
 
         e.render (1, s);
-        EXPECT_EQ (e.engine.envLevel[slot], 0.0f);
+        EXPECT_EQ (e.engine.envelopes[slot].level, 0.0f);
         EXPECT_EQ (e.left[0], 0.0f);
         e.render (1, s);
-        EXPECT_EQ (e.engine.envLevel[slot], 1.0f);
+        EXPECT_EQ (e.engine.envelopes[slot].level, 1.0f);
     }
 
     // Delay, attack, hold and decay to the sustain level, then release.
@@ -179,36 +285,36 @@ TEST (VoiceEngine, EnvelopeStagesAndTiming)
     };
 
     renderTo (0.099);
-    EXPECT_EQ (e.engine.envStage[slot], 1);
-    EXPECT_EQ (e.engine.envLevel[slot], 0.0f);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::delay);
+    EXPECT_EQ (e.engine.envelopes[slot].level, 0.0f);
     renderTo (0.101);
-    EXPECT_EQ (e.engine.envStage[slot], 2);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::attack);
     renderTo (0.149);
-    EXPECT_EQ (e.engine.envStage[slot], 2);
-    EXPECT_NEAR (e.engine.envLevel[slot], 0.049f / 0.05f, 0.002f);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::attack);
+    EXPECT_NEAR (e.engine.envelopes[slot].level, 0.049f / 0.05f, 0.002f);
     renderTo (0.151);
-    EXPECT_EQ (e.engine.envStage[slot], 3);
-    EXPECT_EQ (e.engine.envLevel[slot], 1.0f);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::hold);
+    EXPECT_EQ (e.engine.envelopes[slot].level, 1.0f);
     renderTo (0.249);
-    EXPECT_EQ (e.engine.envStage[slot], 3);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::hold);
     renderTo (0.251);
-    EXPECT_EQ (e.engine.envStage[slot], 4);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::decay);
 
     // The decay falls by 4.6 time constants (to 1 %) over edec.
     renderTo (0.25 + 0.2);
-    EXPECT_NEAR (e.engine.envLevel[slot], 0.5f + 0.5f * std::exp (-4.6f), 0.002f);
+    EXPECT_NEAR (e.engine.envelopes[slot].level, 0.5f + 0.5f * std::exp (-4.6f), 0.002f);
     renderTo (1.0);
-    EXPECT_EQ (e.engine.envStage[slot], 5);
-    EXPECT_FLOAT_EQ (e.engine.envLevel[slot], 0.5f);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::sustain);
+    EXPECT_FLOAT_EQ (e.engine.envelopes[slot].level, 0.5f);
 
     e.engine.handleNoteOff (45, s);
-    EXPECT_EQ (e.engine.envStage[slot], 6);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::release);
     renderTo (1.1);
-    EXPECT_NEAR (e.engine.envLevel[slot], 0.5f * std::exp (-4.6f), 0.001f);
+    EXPECT_NEAR (e.engine.envelopes[slot].level, 0.5f * std::exp (-4.6f), 0.001f);
 
     // Below 1e-4 the slot ends and its voices stop.
     renderTo (1.3);
-    EXPECT_EQ (e.engine.envStage[slot], 0);
+    EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::idle);
     EXPECT_FALSE (e.engine.isBusy (slot));
 }
 
@@ -227,7 +333,7 @@ TEST (VoiceEngine, ZeroSustainEndsTheSlotAfterTheDecay)
     {
         e.render (1, s);
 
-        if (e.engine.envStage[slot] == 0)
+        if (e.engine.envelopes[slot].stage == EnvelopeStage::idle)
             ended = i;
     }
 
@@ -245,7 +351,7 @@ TEST (VoiceEngine, NoteOffDuringTheDelayCancelsTheNote)
     e.render (100, s);
     e.engine.handleNoteOff (45, s);
 
-    EXPECT_EQ (e.engine.envStage[1], 0);
+    EXPECT_EQ (e.engine.envelopes[1].stage, EnvelopeStage::idle);
     EXPECT_FALSE (e.engine.isBusy (1));
 
     for (float x : e.render (48000, s))
@@ -380,7 +486,7 @@ TEST (VoiceEngine, MonoNotesAlternateBetweenTwoSlots)
     // Releasing C3 releases the sounding slot, with pick noise 0.02.
     engine.handleNoteOff (48, s);
     EXPECT_FALSE (engine.gate);
-    EXPECT_EQ (engine.envStage[1], 6);
+    EXPECT_EQ (engine.envelopes[1].stage, EnvelopeStage::release);
     EXPECT_EQ (engine.noise.pickNoiseGain, 0.02f);
     EXPECT_EQ (engine.noise.pickNoiseLevel, 1.0f);
 }
@@ -459,7 +565,7 @@ TEST (VoiceEngine, AllNotesOffSilencesEverySlotAtOnce)
     EXPECT_FALSE (e.engine.gate);
 
     for (int j = 0; j < 8; ++j)
-        EXPECT_EQ (e.engine.envStage[j], 0);
+        EXPECT_EQ (e.engine.envelopes[j].stage, EnvelopeStage::idle);
 
     // What remains is the DC blocker's settling.
     const auto& out = e.render (480, s);
@@ -702,9 +808,9 @@ namespace
     bool chainStateIsFinite (const VoiceEngine& e)
     {
         const float states[] = {
-            e.gateEnv, e.gateGain, e.levelSmooth, e.subPhase, e.subLp.state, e.toneLp.state,
-            e.lowPeak.x1, e.lowPeak.x2, e.lowPeak.y1, e.lowPeak.y2, e.midPeak.x1, e.midPeak.x2, e.midPeak.y1, e.midPeak.y2,
-            e.tubeLp.ic1eq, e.tubeLp.ic2eq, e.diLp.ic1eq, e.diLp.ic2eq, e.compEnv, e.compGain, e.dcBlock.state,
+            e.chain.gate.env, e.chain.gate.gain, e.chain.levelSmooth, e.chain.sub.phase, e.chain.sub.lp.state, e.chain.tone.lp.state,
+            e.chain.amp.lowPeak.x1, e.chain.amp.lowPeak.x2, e.chain.amp.lowPeak.y1, e.chain.amp.lowPeak.y2, e.chain.amp.midPeak.x1, e.chain.amp.midPeak.x2, e.chain.amp.midPeak.y1, e.chain.amp.midPeak.y2,
+            e.chain.amp.tubeLp.ic1eq, e.chain.amp.tubeLp.ic2eq, e.chain.amp.diLp.ic1eq, e.chain.amp.diLp.ic2eq, e.chain.comp.env, e.chain.comp.gain, e.chain.dcBlock.lp.state,
             e.noise.slideLevel, e.currentLevel(),
         };
 

@@ -32,12 +32,12 @@ TEST (SampleVoice, VelocityGain)
                            Case { 2.0f, 1.35f }, Case { 0.5f, 1.35f * std::pow (10.0f, -18.0f * std::pow (0.5f, 1.5f) / 20.0f) } })
     {
         auto v = preparedSampleVoice();
-        v.start (&take, nullptr, false, c.velocity, 0);
+        v.start (&take, nullptr, false, c.velocity, Style::largo);
         EXPECT_FLOAT_EQ (v.gain, c.gain) << c.velocity;
     }
 
     auto v = preparedSampleVoice();
-    v.start (&take, nullptr, false, 0.0f, 0);
+    v.start (&take, nullptr, false, 0.0f, Style::largo);
     EXPECT_NEAR (v.gain, 0.17f, 0.002f);
 }
 
@@ -46,7 +46,7 @@ TEST (SampleVoice, PlaysTheTakeAtTheDeviceRateAndTransposes)
     // A ramp shows the read position directly.
     const auto take = makeTake (40000, 45, [] (int i) { return (float) i * 1.0e-5f; });
     auto v = preparedSampleVoice();
-    v.start (&take, nullptr, false, 1.0f, 0);
+    v.start (&take, nullptr, false, 1.0f, Style::largo);
 
     EXPECT_EQ (v.rate, 44100.0 / 48000.0);
     v.step (45.0f);
@@ -61,7 +61,7 @@ TEST (SampleVoice, StopsAtTheEndOfATakeWithoutPartner)
 {
     const auto take = makeTake (1000, 45, [] (int i) { return 0.25f + (float) i * 1.0e-4f; });
     auto v = preparedSampleVoice();
-    v.start (&take, nullptr, false, 1.0f, 2);
+    v.start (&take, nullptr, false, 1.0f, Style::bassReal);
 
     float last = 0.0f;
     double lastPos = 0.0;
@@ -79,12 +79,12 @@ TEST (SampleVoice, HandOverToThePartner)
     const auto take = constantTake (12000, 0.5f);
     const auto partner = constantTake (100000, 0.25f);
     auto v = preparedSampleVoice();
-    v.start (&take, &partner, false, 1.0f, 2);
+    v.start (&take, &partner, false, 1.0f, Style::bassReal);
     EXPECT_EQ (v.crossfadeStart, 7938.0);
 
     const auto longTake = constantTake (30000, 0.5f);
     auto w = preparedSampleVoice();
-    w.start (&longTake, &partner, false, 1.0f, 2);
+    w.start (&longTake, &partner, false, 1.0f, Style::bassReal);
     EXPECT_EQ (w.crossfadeStart, 30000.0 - 5292.0);
 
     while (v.crossfade <= 0.0f)
@@ -109,7 +109,7 @@ TEST (SampleVoice, TakeEndingDuringTheHandOverGivesWayToThePartner)
     const auto take = constantTake (7968, 0.5f);
     const auto partner = constantTake (100000, 0.5f);
     auto v = preparedSampleVoice();
-    v.start (&take, &partner, false, 1.0f, 2);
+    v.start (&take, &partner, false, 1.0f, Style::bassReal);
 
     while (v.crossfade <= 0.0f)
         v.step (45.0f);
@@ -126,7 +126,7 @@ TEST (SampleVoice, TakeShorterThanTheHandOverPointJustEnds)
     const auto take = constantTake (7000);
     const auto partner = constantTake (100000);
     auto v = preparedSampleVoice();
-    v.start (&take, &partner, false, 1.0f, 2);
+    v.start (&take, &partner, false, 1.0f, Style::bassReal);
 
     EXPECT_GT (stepsUntilInactive (v, [&] { v.step (45.0f); }, 10000), 0);
     EXPECT_EQ (v.crossfade, 0.0f);
@@ -136,7 +136,7 @@ TEST (SampleVoice, ShortNoteOnALongTakeReleasesItself)
 {
     const auto take = constantTake (200000);
     auto v = preparedSampleVoice();
-    v.start (&take, nullptr, true, 1.0f, 1);
+    v.start (&take, nullptr, true, 1.0f, Style::corto);
     EXPECT_EQ (v.autoReleaseAt, 0.32 * 48000.0);
 
     for (int i = 0; i < (int) (0.32 * 48000.0) - 1; ++i)
@@ -148,7 +148,7 @@ TEST (SampleVoice, ShortNoteOnALongTakeReleasesItself)
     EXPECT_FLOAT_EQ (v.releaseMul, std::exp (-1.0f / (48000.0f * 0.035f)));
 
     // Not for a take of its own style, nor for the other styles.
-    for (const auto& [fellBack, style] : { std::pair { false, 1 }, std::pair { true, 2 }, std::pair { true, 0 } })
+    for (const auto& [fellBack, style] : { std::pair { false, Style::corto }, std::pair { true, Style::bassReal }, std::pair { true, Style::largo } })
     {
         auto w = preparedSampleVoice();
         w.start (&take, nullptr, fellBack, 1.0f, style);
@@ -160,7 +160,7 @@ TEST (SampleVoice, StopsAndReleases)
 {
     const auto take = constantTake (200000);
     auto v = preparedSampleVoice();
-    v.start (&take, nullptr, false, 1.0f, 0);
+    v.start (&take, nullptr, false, 1.0f, Style::largo);
     v.step (45.0f);
 
     v.stop (true);
@@ -180,7 +180,7 @@ TEST (SampleVoice, StopsAndReleases)
     EXPECT_NEAR (steps / 48000.0, 0.012 * std::log (1.0e4), 0.001);
 
     auto soft = preparedSampleVoice();
-    soft.start (&take, nullptr, false, 1.0f, 1);
+    soft.start (&take, nullptr, false, 1.0f, Style::corto);
     soft.stop (false);
     EXPECT_FLOAT_EQ (soft.releaseMul, std::exp (-1.0f / (48000.0f * 0.035f)));
 }
