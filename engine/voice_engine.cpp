@@ -98,7 +98,8 @@ float VoiceEngine::renderSlot (int j, float note, const ChainSettings& c) noexce
     if (ms.active)
         source += 0.62f * ms.step (F);
 
-    source += sy.render (F, c.synthCutoffExp);
+    if (sy.active)
+        source += sy.render (F, c.synthCutoffExp);
 
     if (v8.active)
         source += 0.9f * v8.step (F);
@@ -106,32 +107,62 @@ float VoiceEngine::renderSlot (int j, float note, const ChainSettings& c) noexce
     return source;
 }
 
-VoiceEngine::SlotsOutput VoiceEngine::renderSlots (float offset, const ParamSnapshot& s, const ChainSettings& c) noexcept
+void VoiceEngine::renderSlotInto (int j, float* sum, float* level, const float* monoPitch, const float* offset,
+                                  int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
 {
-    SlotsOutput out;
+    auto& envelope = envelopes[j];
+    const bool followsPitch = c.monoHandling && j == monoSlot;
 
-    for (auto pending = busySlots; pending != 0; pending &= pending - 1)
+    for (int i = 0; i < n; ++i)
     {
-        const int j = std::countr_zero (pending);
-        auto& envelope = envelopes[j];
-
         if (envelope.step (s, c.dt, c.envDecayMul, c.envReleaseMul))
         {
             if (envelope.hasFaded())
                 endSlot (j);
 
             if (! (envelope.level <= 0.0f && envelope.stage == EnvelopeStage::idle))
-                out.sum += boundedSource (renderSlot (j, slotPitch[j] + offset, c)) * envelope.level;
+            {
+                const float note = (followsPitch ? monoPitch[i] : slotPitch[j]) + offset[i];
+                sum[i] += boundedSource (renderSlot (j, note, c)) * envelope.level;
+            }
         }
 
         // The level is the slot's after its step, as the meter reads it.
-        if (isBusy (j))
-            out.level = std::max (out.level, slotLevel (j));
-        else
+        // A slot that has finished stays so until the next note-on.
+        if (! isBusy (j))
+        {
             busySlots &= ~(1u << j);
+            return;
+        }
+
+        level[i] = std::max (level[i], slotLevel (j));
+    }
+}
+
+void VoiceEngine::renderChunk (float* out, int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
+{
+    const auto bendRange = (float) s.bend;
+    float offset[chunkSize], monoPitch[chunkSize], subNote[chunkSize], level[chunkSize], noiseOut[chunkSize];
+
+    for (int i = 0; i < n; ++i)
+    {
+        stepPitch (s, c);
+        offset[i] = stepOffset (bendRange, c);
+        monoPitch[i] = pitch;
+        subNote[i] = offset[i] + pitch;
+        out[i] = 0.0f;
+        level[i] = 0.0f;
     }
 
-    return out;
+    // Slot by slot in ascending order, so each sample sums the slots in the
+    // same order.
+    for (auto pending = busySlots; pending != 0; pending &= pending - 1)
+        renderSlotInto (std::countr_zero (pending), out, level, monoPitch, offset, n, s, c);
+
+    for (int i = 0; i < n; ++i)
+        noiseOut[i] = noise.render();
+
+    chain.process ({ out, noiseOut, level, subNote, n }, lastVelocity, c);
 }
 
 void VoiceEngine::stepPitch (const ParamSnapshot& s, const ChainSettings& c) noexcept
@@ -148,6 +179,11 @@ void VoiceEngine::stepPitch (const ParamSnapshot& s, const ChainSettings& c) noe
 float VoiceEngine::stepOffset (float bendRange, const ChainSettings& c) noexcept
 {
     vibratoPhase = wrapPhase (vibratoPhase + 5.3f * c.dt);
+
+    // Without the wheel the vibrato adds a zero, which changes no note.
+    if (sameValue (mod, 0.0f))
+        return bendRange * bend;
+
     return sineLookup (sineTable(), vibratoPhase) * 0.35f * mod + bendRange * bend;
 }
 
@@ -166,16 +202,15 @@ void VoiceEngine::render (float* left, float* right, int numSamples, const Param
         return;
     }
 
-    const auto bendRange = (float) s.bend;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        stepPitch (s, c);
-        const float offset = stepOffset (bendRange, c);
-        const auto slots = renderSlots (offset, s, c);
-        const float x = chain.process (slots.sum, noise.render(), slots.level, offset + pitch, lastVelocity, c);
-        right[i] = x;
-        left[i] = x;
+        const int n = gliding ? 1 : std::min (chunkSize, numSamples - done);
+        renderChunk (left + done, n, s, c);
+
+        if (right != left)
+            std::copy (left + done, left + done + n, right + done);
+
+        done += n;
     }
 }
 
@@ -215,7 +250,9 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
     }
 
     std::fill (left, left + numSamples, 0.0f);
-    std::fill (right, right + numSamples, 0.0f);
+
+    if (right != left)
+        std::fill (right, right + numSamples, 0.0f);
 }
 
 } // namespace kova

@@ -98,11 +98,9 @@ public:
     float vibratoPhase = 0.0f;
 
 private:
-    struct SlotsOutput
-    {
-        float sum = 0.0f;
-        float level = 0.0f;
-    };
+    // Samples rendered a stage at a time; a slide goes one sample at a time,
+    // as its fret ticks draw noise between the samples.
+    static constexpr int chunkSize = 64;
 
     /** A busy slot's level: its loudest voice's scaled by its envelope. */
     float slotLevel (int slot) const noexcept;
@@ -126,7 +124,13 @@ private:
     /** Silences a slot for good: idle at level 0, its voices inactive. */
     void endSlot (int slot) noexcept;
 
-    SlotsOutput renderSlots (float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+    /** Renders up to chunkSize samples into out: the pitch, each busy slot
+        in turn, the noise bursts, then the chain. */
+    void renderChunk (float* out, int numSamples, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+
+    /** Adds a busy slot's samples and raises the levels to its own. */
+    void renderSlotInto (int slot, float* sum, float* level, const float* monoPitch, const float* offset,
+                         int numSamples, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     float renderSlot (int slot, float note, const ChainSettings& settings) noexcept;
 
     /** A block in which nothing sounds and the chain passes silence as 0:

@@ -16,26 +16,56 @@ void Chain::prepare (double sampleRate) noexcept
     levelSmooth = 0.0f;
 }
 
-float Chain::process (float voices, float noise, float voiceLevel, float subNote, float velocity,
-                      const ChainSettings& c) noexcept
+namespace
 {
-    float total = c.gateOn ? gate.process (voices, c) : voices;
+    /** Runs one stage over a block. The stage and the settings are copied
+        in, so that their state stays in registers: the block could, as far
+        as the compiler knows, overlap them. */
+    template <typename Stage, typename Step>
+    void runStage (Stage& stage, float* x, int n, Step&& step) noexcept
+    {
+        auto local = stage;
 
-    // The noise bursts are never gated.
-    total += noise;
+        for (int i = 0; i < n; ++i)
+            x[i] = step (local, x[i]);
 
-    // The sub-octave follows the mono pitch and the voices' loudness.
-    levelSmooth = settle (levelSmooth + (voiceLevel - levelSmooth) * c.smoothing);
-    sub.step (subNote, c);
+        stage = local;
+    }
+}
 
-    if (c.subOn)
-        total += sub.lp.state * levelSmooth * c.sub * 0.42f * velocity;
+void Chain::process (const Block& b, float velocity, const ChainSettings& settings) noexcept
+{
+    const auto c = settings;
+    float* x = b.signal;
+    const int n = b.numSamples;
 
-    float x = tone.process (total, c);
-    x = amp.process (x, c);
-    x = comp.process (x, c);
-    x = dcBlock.process (x);
-    return outputStage (x, c);
+    if (c.gateOn)
+        runStage (gate, x, n, [&c] (NoiseGate& g, float v) { return g.process (v, c); });
+
+    // The noise bursts are never gated; the sub-octave follows the mono
+    // pitch and the voices' loudness.
+    auto smoothed = levelSmooth;
+    auto octave = sub;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float total = x[i] + b.noise[i];
+        smoothed = settle (smoothed + (b.voiceLevel[i] - smoothed) * c.smoothing);
+        octave.step (b.subNote[i], c);
+
+        if (c.subOn)
+            total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
+
+        x[i] = total;
+    }
+
+    levelSmooth = smoothed;
+    sub = octave;
+
+    runStage (tone, x, n, [&c] (ToneTilt& t, float v) { return t.process (v, c); });
+    runStage (amp, x, n, [&c] (AmpCharacters& a, float v) { return a.process (v, c); });
+    runStage (comp, x, n, [&c] (Compressor& k, float v) { return k.process (v, c); });
+    runStage (dcBlock, x, n, [&c] (DcBlocker& d, float v) { return outputStage (d.process (v), c); });
 }
 
 bool Chain::passesSilenceAsZero (const ChainSettings& c) const noexcept

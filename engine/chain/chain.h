@@ -28,10 +28,22 @@ struct Chain
 
     void prepare (double sampleRate) noexcept;
 
-    /** One output sample from the voices' sum, the noise bursts, the voices'
-        level, the sub-octave's note and the last note's velocity. */
-    float process (float voices, float noise, float voiceLevel, float subNote, float velocity,
-                   const ChainSettings& c) noexcept;
+    /** What the chain takes in, sample by sample: the voices' sum (which
+        the chain turns into its output, in place), the noise bursts, the
+        voices' level and the sub-octave's note. */
+    struct Block
+    {
+        float* signal;
+        const float* noise;
+        const float* voiceLevel;
+        const float* subNote;
+        int numSamples;
+    };
+
+    /** Runs the block through the chain a stage at a time; each sample sees
+        the same arithmetic as when it passes alone. velocity is the last
+        note's. */
+    void process (const Block& block, float velocity, const ChainSettings& c) noexcept;
 
     /** True when silence passing through gives exactly 0 at the output
         whatever the followers hold: the filters are empty and the voices'

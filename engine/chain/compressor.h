@@ -38,8 +38,8 @@ private:
         over taken back, without a logarithm per sample. */
     float targetGain (const ChainSettings& c) const noexcept
     {
-        const float over = (env + 1.0e-9f) / c.compThresholdGain;
-        return over > 1.0f ? std::pow (over, -c.compSlope) : 1.0f;
+        const float e = env + 1.0e-9f;
+        return e > c.compThresholdGain ? std::pow (e / c.compThresholdGain, -c.compSlope) : 1.0f;
     }
 };
 

@@ -8,6 +8,47 @@
 namespace kova
 {
 
+namespace
+{
+    /** The first position whose level-curve index, as rmsAt works it out,
+        reaches n. */
+    double firstPositionOfBlock (double n) noexcept
+    {
+        constexpr auto blockSize = (double) Sample::blockSize;
+        double first = n * blockSize;
+
+        for (auto below = std::nextafter (first, -HUGE_VAL); below / blockSize >= n; below = std::nextafter (below, -HUGE_VAL))
+            first = below;
+
+        return first;
+    }
+}
+
+float SampleVoice::LevelCursor::read (const Sample& take, double pos, float peak) noexcept
+{
+    if (pos >= from && pos < to)
+        return value;
+
+    value = take.rmsAt (pos) / peak;
+    from = -HUGE_VAL;
+    to = HUGE_VAL;
+
+    if (take.rms.size() > 1)
+    {
+        const auto last = (double) (take.rms.size() - 1);
+        const double k = pos / (double) Sample::blockSize;
+        const double block = ! (k >= 1.0) ? 0.0 : std::min (std::floor (k), last);
+
+        if (block > 0.0)
+            from = firstPositionOfBlock (block);
+
+        if (block < last)
+            to = firstPositionOfBlock (block + 1.0);
+    }
+
+    return value;
+}
+
 void SampleVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -30,6 +71,8 @@ void SampleVoice::start (const Sample* take, const Sample* partnerTake, bool fel
     sample = take;
     partner = partnerTake;
     ratioNote = partnerRatioNote = -1.0e9f;
+    takeLevel.reset();
+    partnerLevel.reset();
     pos = partnerPos = 0.0;
     crossfade = 0.0f;
     releaseLevel = releaseMul = 1.0f;
@@ -147,11 +190,11 @@ void SampleVoice::stop (bool hard) noexcept
 
 float SampleVoice::level() const noexcept
 {
-    const float m = crossfade < 1.0f ? sample->rmsAt (pos) / sample->peakRms : 0.0f;
+    const float m = crossfade < 1.0f ? takeLevel.read (*sample, pos, sample->peakRms) : 0.0f;
 
     // The partner is measured on the take's scale, which partnerGain matched.
     const float p = (partner != nullptr && crossfade > 0.0f)
-                        ? partner->rmsAt (partnerPos) / sample->peakRms * partnerGain
+                        ? partnerLevel.read (*partner, partnerPos, sample->peakRms) * partnerGain
                         : 0.0f;
 
     return std::clamp (((1.0f - crossfade) * m + crossfade * p) * releaseLevel * 1.3f, 0.0f, 1.0f);

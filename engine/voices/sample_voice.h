@@ -39,6 +39,21 @@ struct SampleVoice
     float level() const noexcept;
 
 private:
+    /** A take's level curve read along a position: each block's value,
+        divided by the playing take's peak, is worked out once, with the
+        range of positions rmsAt reads it at, so every read equals rmsAt's. */
+    struct LevelCursor
+    {
+        double from = 0.0;
+        double to = -1.0;
+        float value = 0.0f;
+
+        float read (const Sample& take, double pos, float peak) noexcept;
+        void reset() noexcept { from = 0.0; to = -1.0; }
+    };
+
+    mutable LevelCursor takeLevel, partnerLevel;
+
     // The transposition ratios only change when the note does, so they are
     // kept with the note they were computed for.
     float ratioNote = -1.0e9f;
