@@ -240,13 +240,43 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
                                  const ChainSettings& c) noexcept
 {
     const auto bendRange = (float) s.bend;
+    const bool slideMoves = noise.slideMoves();
+    const bool followersMove = chain.followersMoveInSilence (c);
+    const bool pitchSettled = ! gliding && sameBits (pitch + (targetPitch - pitch) * c.pitchCoefficient, pitch);
 
-    for (int i = 0; i < numSamples; ++i)
+    if (pitchSettled && sameValue (mod, 0.0f) && ! slideMoves && ! followersMove)
     {
-        stepPitch (s, c);
-        const float offset = stepOffset (bendRange, c);
-        noise.stepSilence();
-        chain.stepSilence (offset + pitch, c);
+        // Only the vibrato's phase and the sub-octave still move; the note
+        // they follow stays where it is.
+        if (c.monoHandling)
+            slotPitch[monoSlot] = pitch;
+
+        const float subNote = bendRange * bend + pitch;
+        const float vibratoStep = 5.3f * c.dt;
+        auto phase = vibratoPhase;
+        auto octave = chain.sub;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phase = wrapPhase (phase + vibratoStep);
+            octave.step (subNote, c);
+        }
+
+        vibratoPhase = phase;
+        chain.sub = octave;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            stepPitch (s, c);
+            const float offset = stepOffset (bendRange, c);
+
+            if (slideMoves)
+                noise.stepSilence();
+
+            chain.stepSilence (offset + pitch, followersMove, c);
+        }
     }
 
     std::fill (left, left + numSamples, 0.0f);

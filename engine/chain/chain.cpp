@@ -74,13 +74,31 @@ bool Chain::passesSilenceAsZero (const ChainSettings& c) const noexcept
         && amp.isAtRest (c.amp) && isPositiveZero (dcBlock.lp.state);
 }
 
-void Chain::stepSilence (float subNote, const ChainSettings& c) noexcept
+void Chain::stepSilence (float subNote, bool followersMove, const ChainSettings& c) noexcept
 {
-    if (c.gateOn)
-        gate.process (0.0f, c);
+    if (followersMove)
+    {
+        if (c.gateOn)
+            gate.process (0.0f, c);
+
+        comp.process (0.0f, c);
+    }
 
     sub.step (subNote, c);
-    comp.process (0.0f, c);
+}
+
+bool Chain::followersMoveInSilence (const ChainSettings& c) const noexcept
+{
+    auto g = gate;
+    auto k = comp;
+
+    if (c.gateOn)
+        g.process (0.0f, c);
+
+    k.process (0.0f, c);
+
+    return ! (sameBits (g.env, gate.env) && sameBits (g.gain, gate.gain)
+              && sameBits (k.env, comp.env) && sameBits (k.gain, comp.gain));
 }
 
 } // namespace kova

@@ -52,8 +52,14 @@ struct Chain
     bool passesSilenceAsZero (const ChainSettings& c) const noexcept;
 
     /** What process does with silence in, when passesSilenceAsZero holds:
-        only the followers and the sub-octave move, and the output is 0. */
-    void stepSilence (float subNote, const ChainSettings& c) noexcept;
+        only the followers and the sub-octave move, and the output is 0.
+        Followers that silence no longer moves may be left out. */
+    void stepSilence (float subNote, bool followersMove, const ChainSettings& c) noexcept;
+
+    /** False once a step of silence leaves the gate and the compressor
+        exactly as they are (settled, or stalled where their steps
+        underflow); silence keeps them so. */
+    bool followersMoveInSilence (const ChainSettings& c) const noexcept;
 };
 
 } // namespace kova

@@ -14,6 +14,12 @@ inline bool sameValue (float a, float b) noexcept
     return std::equal_to<float>() (a, b);
 }
 
+/** Identity of two floats to the bit, telling +0 from -0. */
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
 /** True for +0 only: the value a decayed state holds once silence passes
     through it unchanged (a -0 state still turns into +0). */
 inline bool isPositiveZero (float x) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/float_math.h"
 #include "engine/dsp/lcg.h"
 #include "engine/dsp/svf_filter.h"
 
@@ -63,6 +64,14 @@ struct NoiseGenerator
 
     /** What render does while isSilent holds: only the slide level moves. */
     void stepSilence() noexcept { stepSlideLevel(); }
+
+    /** False once a step leaves the slide level exactly as it is. */
+    bool slideMoves() const noexcept
+    {
+        auto next = *this;
+        next.stepSlideLevel();
+        return ! sameBits (next.slideLevel, slideLevel);
+    }
 
 private:
     void setRateConstants() noexcept;

@@ -129,6 +129,17 @@ TEST (SilentPath, GivesTheBitsOfTheWholeChainOnceANoteHasDecayed)
 
         EXPECT_EQ (stateBits (e.engine), stateBits (whole.engine)) << c.what;
 
+        // Long enough for the followers to stop moving too, which leaves
+        // the silent path even less to do.
+        for (int block = 0; block < 250; ++block)
+        {
+            e.render (4096, s);
+            whole.render (4096, s);
+            ASSERT_EQ (e.left, whole.left) << c.what << " in block " << block;
+        }
+
+        EXPECT_EQ (stateBits (e.engine), stateBits (whole.engine)) << c.what;
+
         // And the next note starts from the same state either way.
         e.engine.handleNoteOn (43, 1.0f, s);
         whole.engine.handleNoteOn (43, 1.0f, s);
