@@ -11,6 +11,36 @@
 namespace kova
 {
 
+/** Read-only floats shared by every take that one audio file serves: a
+    file that "index.json" names many times is decoded, and held, once.
+    Built from a vector, read like one. */
+class SharedSamples
+{
+public:
+    SharedSamples() = default;
+
+    SharedSamples (std::vector<float> samples)
+        : owner (std::make_shared<const std::vector<float>> (std::move (samples))),
+          values (owner->data()),
+          count (owner->size())
+    {
+    }
+
+    const float* data() const noexcept    { return values; }
+    size_t size() const noexcept          { return count; }
+    bool empty() const noexcept           { return count == 0; }
+    float operator[] (size_t i) const noexcept { return values[i]; }
+    float front() const noexcept          { return values[0]; }
+    float back() const noexcept           { return values[count - 1]; }
+    const float* begin() const noexcept   { return values; }
+    const float* end() const noexcept     { return values + count; }
+
+private:
+    std::shared_ptr<const std::vector<float>> owner;
+    const float* values = nullptr;
+    size_t count = 0;
+};
+
 /** One recorded take, held completely in memory.
 
     The take's samples sit between one leading and three trailing zeros, so
@@ -18,8 +48,8 @@ namespace kova
 */
 struct Sample
 {
-    std::vector<float> data;  // length + 4 values; take sample i is data[i + 1]
-    std::vector<float> rms;   // RMS of each block of 441 take samples
+    SharedSamples data;  // length + 4 values; take sample i is data[i + 1]
+    SharedSamples rms;   // RMS of each block of 441 take samples
     int root = 40;
     int length = 0;
     float dyn = 0.0f;

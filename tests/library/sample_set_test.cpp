@@ -173,7 +173,8 @@ TEST_F (SampleSetTest, ASilentTakeKeepsTheLevelFloor)
     largoIndex (R"({"f": "t.wav"})");
 
     ASSERT_TRUE (load());
-    EXPECT_EQ (set.modes[0][0].rms, (std::vector<float> { 0.0f, 0.0f }));
+    const auto& rms = set.modes[0][0].rms;
+    EXPECT_EQ (std::vector<float> (rms.begin(), rms.end()), (std::vector<float> { 0.0f, 0.0f }));
     EXPECT_FLOAT_EQ (set.modes[0][0].peakRms, 1.0e-6f);
 }
 
@@ -366,9 +367,9 @@ Sample takeOf (std::vector<float> samples)
 {
     Sample take;
     take.length = (int) samples.size();
-    take.data.push_back (0.0f);
-    take.data.insert (take.data.end(), samples.begin(), samples.end());
-    take.data.insert (take.data.end(), 3, 0.0f);
+    samples.insert (samples.begin(), 0.0f);
+    samples.insert (samples.end(), 3, 0.0f);
+    take.data = std::move (samples);
     return take;
 }
 
@@ -411,7 +412,7 @@ TEST (SampleLevels, LookupsClampToTheCurve)
     Sample take = takeOf (std::vector<float> (1000, 0.0f));
     EXPECT_EQ (take.rmsAt (100.0), 0.0f);
 
-    take.rms = { 0.1f, 0.2f, 0.3f };
+    take.rms = std::vector<float> { 0.1f, 0.2f, 0.3f };
 
     struct Case { double pos; float expected; };
 
