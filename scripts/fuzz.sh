@@ -44,6 +44,9 @@ seeds="$fuzz_dir/seeds"
 # The seeds come from saving presets through the save dialog, which needs a display.
 xvfb-run -a "$fuzz_dir/kova_fuzz_seeds" "$seeds"
 
+# Undefined behaviour stops a run, except what ubsan.supp lets pass.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$top/tests/fuzz/ubsan.supp"
+
 declare -A dict=([state]=xml.dict [preset]=xml.dict [index]=json.dict)
 declare -A max_len=([state]=16384 [preset]=8192 [index]=32768)
 status=0
