@@ -20,8 +20,8 @@ namespace
         if (length <= 0)
             return nullptr;
 
-        return zel::parseXmlText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                          juce::jmin (sizeInBytes - 8, length)));
+        return zel::parseXmlText (zel::textFromBytes (static_cast<const char*> (data) + 8,
+                                                      (size_t) juce::jmin (sizeInBytes - 8, length)));
     }
 
     /** A stored "value" that is not a finite number ("nan", "inf", or too

@@ -47,6 +47,9 @@ namespace
     constexpr const char* outOfMemoryError = "Memoria insuficiente para cargar las muestras";
     constexpr const char* decodingError = "No se pudieron cargar las muestras";
 
+    /** The stored samples folder is one path. */
+    constexpr juce::int64 maxStoredPathBytes = 64 << 10;
+
     /** An index of thousands of takes takes a few hundred kilobytes. */
     constexpr juce::int64 maxIndexBytes = 64 << 20;
 
@@ -450,7 +453,9 @@ juce::File findLibraryFolder (const juce::File& userDocuments, const juce::File&
     const auto userData = dataFolderUnder (userDocuments);
     juce::Array<juce::File> candidates;
 
-    const auto stored = userData.getChildFile ("carpeta_muestras.txt").loadFileAsString().trim();
+    // Read as any file from outside: a pipe of that name would block the
+    // first instrument's construction for ever.
+    const auto stored = zel::readTextFile (userData.getChildFile ("carpeta_muestras.txt"), maxStoredPathBytes).value_or ("").trim();
 
     if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
         candidates.add (juce::File (stored));

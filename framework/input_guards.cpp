@@ -1,8 +1,11 @@
 #include "framework/input_guards.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+#include <vector>
 
 namespace zel
 {
@@ -16,6 +19,62 @@ namespace
        #else
         return std::filesystem::path (file.getFullPathName().toStdString());
        #endif
+    }
+
+    bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            const size_t length = (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
+
+            if (length == 0 || i + length > size)
+                return false;
+
+            juce::uint32 codePoint = lead & (0x7fu >> length);
+
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+            }
+
+            constexpr juce::uint32 smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+
+            if (codePoint < smallest[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += length;
+        }
+
+        return true;
+    }
+
+    juce::String fromWindows1252 (const juce::uint8* bytes, size_t size)
+    {
+        // 0x80 to 0x9f; the five codes the page leaves unused become U+FFFD.
+        static constexpr juce::juce_wchar high[32] = {
+            0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
+            0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178
+        };
+
+        std::vector<juce::juce_wchar> characters;
+        characters.reserve (size + 1);
+
+        for (size_t i = 0; i < size; ++i)
+            characters.push_back (bytes[i] >= 0x80 && bytes[i] < 0xa0 ? high[bytes[i] - 0x80] : (juce::juce_wchar) bytes[i]);
+
+        characters.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (characters.data()));
     }
 
     //==========================================================================
@@ -474,7 +533,32 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     if (in.readIntoMemoryBlock (data, maxBytes + 1) > (size_t) maxBytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return textFromBytes (data.getData(), data.getSize());
+}
+
+juce::String textFromBytes (const void* data, size_t size)
+{
+    auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    size = (size_t) (std::find (bytes, bytes + size, 0) - bytes);
+
+    if (isWellFormedUtf8 (bytes, size))
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
+
+    return fromWindows1252 (bytes, size);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)

@@ -23,9 +23,16 @@ constexpr int maxNestingDepth = 64;
     folder, pipe, device or socket, whose reading could block or never end. */
 bool isRegularFile (const juce::File& file);
 
-/** The text of a regular file of at most maxBytes bytes, decoded as JUCE
-    decodes text files (UTF-8, or UTF-16 with a byte-order mark); nothing when
-    the file is missing, unreadable, not a regular file or larger. */
+/** Text from bytes that may be anything: UTF-16 with a byte-order mark,
+    else UTF-8 when every sequence is well formed (JUCE's own check passes
+    malformed ones, whose characters its text pointers then step over
+    differently, reading past the end), else Windows-1252, as JUCE falls back
+    to. The text ends at the first zero byte, as every reader of it would. */
+juce::String textFromBytes (const void* data, size_t size);
+
+/** The text of a regular file of at most maxBytes bytes (textFromBytes);
+    nothing when the file is missing, unreadable, not a regular file or
+    larger. */
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes);
 
 /** An XML document parsed from its text alone. Refused (null) when it has a

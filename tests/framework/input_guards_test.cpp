@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -72,6 +74,31 @@ TEST (JsonText, IsParsedWithinTheNestingLimit)
     EXPECT_EQ (value["c"][0], juce::var (1));
 
     EXPECT_TRUE (zel::parseJsonText ("{\"a\": ").isVoid());
+}
+
+TEST (TextFromBytes, KeepsWellFormedUtf8AndReadsAnythingElseAsWindows1252)
+{
+    const auto text = [] (const char* bytes, size_t size = 0)
+    {
+        return zel::textFromBytes (bytes, size != 0 ? size : std::strlen (bytes));
+    };
+
+    const auto utf8 = juce::String::fromUTF8 ("C\xc3\xa1lido \xe2\x82\xac");
+    EXPECT_EQ (text ("C\xc3\xa1lido \xe2\x82\xac"), utf8);
+    EXPECT_EQ (text ("\xef\xbb\xbf" "C\xc3\xa1lido \xe2\x82\xac"), utf8);
+
+    // A lead byte whose followers are no continuation bytes passes JUCE's
+    // own check; read as UTF-8 its characters would run past the end.
+    EXPECT_EQ (text ("a\xf3\xf3\xf3\xf3"), juce::String::fromUTF8 ("a\xc3\xb3\xc3\xb3\xc3\xb3\xc3\xb3"));
+    EXPECT_EQ (text ("C\xe1lido \x80"), utf8);
+    EXPECT_EQ (text ("\xc0\xaf"), juce::String::fromUTF8 ("\xc3\x80\xc2\xaf"));       // an overlong '/'
+    EXPECT_EQ (text ("\xed\xa0\x80"), juce::String::fromUTF8 ("\xc3\xad\xc2\xa0\xe2\x82\xac"));   // a surrogate
+
+    // The text ends at the first zero byte.
+    EXPECT_EQ (text ("abc\0\xf3\xf3", 6), "abc");
+
+    const char utf16[] = { '\xff', '\xfe', 'h', 0, 'i', 0 };
+    EXPECT_EQ (text (utf16, sizeof (utf16)), "hi");
 }
 
 struct TempDir

@@ -382,6 +382,28 @@ TEST (PluginState, HostileBlocksAreRefusedBeforeTheyAreParsed)
     EXPECT_EQ (plain (b, "drive"), 0.7f);
 }
 
+TEST (PluginState, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    KovaProcessor a;
+    a.setParameterById ("drive", 0.7f);
+    a.presets.currentName = "PRESETNAME";
+    const auto block = saveState (a);
+
+    // The name replaced by Latin-1 bytes.
+    const std::string latin1 = "Bajo C\xe1lido\xf3\xf3\xf3\xf3";
+    const std::string all (static_cast<const char*> (block.getData()), block.getSize());
+    const auto at = all.find ("PRESETNAME");
+    ASSERT_NE (at, std::string::npos);
+    const std::string replaced = all.substr (0, at) + latin1 + all.substr (at + 10);
+    juce::MemoryBlock changed (replaced.data(), replaced.size());
+    setLengthField (changed, (uint32_t) replaced.size() - 9);
+
+    KovaProcessor b;
+    loadState (b, changed);
+    EXPECT_EQ (plain (b, "drive"), 0.7f);
+    EXPECT_EQ (b.presets.currentName, juce::String::fromUTF8 ("Bajo C\xc3\xa1lido\xc3\xb3\xc3\xb3\xc3\xb3\xc3\xb3"));
+}
+
 // A host may set a switch to any normalised value; it reads back, and a
 // state restores, the switch's on or off. (A validator that set "slide" to
 // 0.46, saved, changed it and restored read 0.46 back where the state said 0.)
