@@ -6,8 +6,9 @@
 namespace
 {
     /** The XML of a block written by copyXmlToBinary, read as
-        getXmlFromBinary reads it but parsed with the nesting bounded: a
-        host hands over whatever a project file holds. */
+        getXmlFromBinary reads it but with its text checked and parsed
+        within bounds (zel::textFromBytes, zel::parseXmlText): a host hands
+        over whatever a project file holds. */
     std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInBytes)
     {
         constexpr juce::uint32 magic = 0x21324356;   // "VC2!"

@@ -601,7 +601,6 @@ void SharedLibrary::run()
 
         if (set != nullptr)
         {
-            loadedSets.reserve (loadedSets.size() + 1);
             current = set.get();
             loadedSets.push_back (std::move (set));
         }

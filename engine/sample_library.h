@@ -11,34 +11,46 @@
 namespace kova
 {
 
-/** Read-only floats shared by every take that one audio file serves: a
-    file that "index.json" names many times is decoded, and held, once.
-    Built from a vector, read like one. */
+/** Floats shared by every take that one audio file serves: a file that
+    "index.json" names many times is decoded, and held, once.
+
+    Read like a std::vector<float>. Written like one too while a take is
+    being built (copies share until one of them is written, which then gets
+    its own); a published set is only ever read.
+*/
 class SharedSamples
 {
 public:
     SharedSamples() = default;
+    SharedSamples (std::vector<float> samples) : values (std::make_shared<std::vector<float>> (std::move (samples))) {}
+    SharedSamples (std::initializer_list<float> samples) : SharedSamples (std::vector<float> (samples)) {}
 
-    SharedSamples (std::vector<float> samples)
-        : owner (std::make_shared<const std::vector<float>> (std::move (samples))),
-          values (owner->data()),
-          count (owner->size())
-    {
-    }
+    const float* data() const noexcept          { return values != nullptr ? values->data() : nullptr; }
+    size_t size() const noexcept                { return values != nullptr ? values->size() : 0; }
+    bool empty() const noexcept                 { return size() == 0; }
+    float operator[] (size_t i) const noexcept  { return (*values)[i]; }
+    float front() const noexcept                { return values->front(); }
+    float back() const noexcept                 { return values->back(); }
+    const float* begin() const noexcept         { return data(); }
+    const float* end() const noexcept           { return data() + size(); }
 
-    const float* data() const noexcept    { return values; }
-    size_t size() const noexcept          { return count; }
-    bool empty() const noexcept           { return count == 0; }
-    float operator[] (size_t i) const noexcept { return values[i]; }
-    float front() const noexcept          { return values[0]; }
-    float back() const noexcept           { return values[count - 1]; }
-    const float* begin() const noexcept   { return values; }
-    const float* end() const noexcept     { return values + count; }
+    float& operator[] (size_t i)                { return own()[i]; }
+    float& back()                               { return own().back(); }
+    void assign (size_t n, float value)         { own().assign (n, value); }
+    void push_back (float value)                { own().push_back (value); }
 
 private:
-    std::shared_ptr<const std::vector<float>> owner;
-    const float* values = nullptr;
-    size_t count = 0;
+    std::vector<float>& own()
+    {
+        if (values == nullptr)
+            values = std::make_shared<std::vector<float>>();
+        else if (values.use_count() > 1)
+            values = std::make_shared<std::vector<float>> (*values);
+
+        return *values;
+    }
+
+    std::shared_ptr<std::vector<float>> values;
 };
 
 /** One recorded take, held completely in memory.

@@ -205,6 +205,22 @@ namespace
                                 static_cast<const std::uint8_t*> (data.getData()) + data.getSize());
     }
 
+    /** The resident size in megabytes, to show that a long run does not grow. */
+    long residentMegabytes()
+    {
+        long pages = 0, resident = 0;
+
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+
+            std::fclose (statm);
+        }
+
+        return resident * ::sysconf (_SC_PAGESIZE) / (1024 * 1024);
+    }
+
     int timeoutSeconds = 20;
     const Bytes* running = nullptr;
 
@@ -330,6 +346,9 @@ int main (int argc, char** argv)
 
         run (input);
 
+        if ((i + 1) % 100000 == 0)
+            std::printf ("#%ld mutants, %ld MB resident\n", i + 1, residentMegabytes());
+
         if (recent.size() < 256)
             recent.push_back (std::move (input));
         else
@@ -337,7 +356,7 @@ int main (int argc, char** argv)
     }
 
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    std::printf ("%ld inputs (%zu seeds, %ld mutants) in %.1f s, no findings\n",
-                 (long) seeds.size() + runs, seeds.size(), runs, seconds);
+    std::printf ("%ld inputs (%zu seeds, %ld mutants) in %.1f s, %ld MB resident, no findings\n",
+                 (long) seeds.size() + runs, seeds.size(), runs, seconds, residentMegabytes());
     return 0;
 }

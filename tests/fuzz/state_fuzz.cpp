@@ -61,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (xml == nullptr)
         kova::fuzz::fail ("the saved state does not read back");
 
+    // Children of ids that no parameter has are kept as the host gave them.
     for (auto* child : xml->getChildIterator())
-        if (! std::isfinite (child->getDoubleAttribute ("value")))
-            kova::fuzz::fail ("a value that is not finite was saved");
+        if (p.apvts.getParameter (child->getStringAttribute ("id")) != nullptr
+            && ! std::isfinite (child->getDoubleAttribute ("value")))
+            kova::fuzz::fail ("a parameter's value that is not finite was saved");
 
     return 0;
 }

@@ -20,8 +20,8 @@ std::unique_ptr<LibraryData> setOf (std::initializer_list<Take> takes)
         s.root = t.root;
         s.dyn = t.dyn;
         s.length = 64;
-        s.data = std::vector<float> (68, 0.0f);
-        s.rms = std::vector<float> { 0.0f };
+        s.data.assign (68, 0.0f);
+        s.rms = { 0.0f };
         set->modes[t.mode].push_back (s);
     }
 

@@ -418,7 +418,7 @@ TEST (SampleLevels, LookupsClampToTheCurve)
     Sample take = takeOf (std::vector<float> (1000, 0.0f));
     EXPECT_EQ (take.rmsAt (100.0), 0.0f);
 
-    take.rms = std::vector<float> { 0.1f, 0.2f, 0.3f };
+    take.rms = { 0.1f, 0.2f, 0.3f };
 
     struct Case { double pos; float expected; };
 

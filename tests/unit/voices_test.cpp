@@ -17,13 +17,10 @@ namespace
         Sample s;
         s.root = root;
         s.length = length;
-
-        std::vector<float> samples ((size_t) length + 4, 0.0f);
+        s.data.assign ((size_t) length + 4, 0.0f);
 
         for (int i = 0; i < length; ++i)
-            samples[(size_t) i + 1] = value (i);
-
-        std::vector<float> levels;
+            s.data[(size_t) i + 1] = value (i);
 
         for (int b = 0; b < length; b += 441)
         {
@@ -33,12 +30,10 @@ namespace
             for (int i = 0; i < n; ++i)
                 sum += (double) value (b + i) * value (b + i);
 
-            levels.push_back ((float) std::sqrt (sum / n));
-            s.peakRms = std::max (s.peakRms, levels.back());
+            s.rms.push_back ((float) std::sqrt (sum / n));
+            s.peakRms = std::max (s.peakRms, s.rms.back());
         }
 
-        s.data = std::move (samples);
-        s.rms = std::move (levels);
         return s;
     }
 
