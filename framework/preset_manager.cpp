@@ -199,7 +199,7 @@ void PresetManager::savePresetFromDialog (int result, juce::AlertWindow& dialog,
 
     const auto file = getPresetsFolder().getChildFile (name + fileExtension);
 
-    if (! root.writeTo (file))
+    if (! writePresetFile (root, file))
         return;
 
     currentName = name;

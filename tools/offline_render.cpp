@@ -1,4 +1,5 @@
 #include "tools/offline_render.h"
+#include "tools/sample_set_maker.h"
 
 #include <cmath>
 
@@ -28,8 +29,14 @@ juce::int64 eventSample (double seconds, double sampleRate) noexcept
     return std::max ((juce::int64) 0, (juce::int64) std::llround (seconds * sampleRate));
 }
 
-juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
-                                        const OfflineRenderSettings& settings)
+juce::int64 renderLength (const juce::MidiMessageSequence& sequence, const OfflineRenderSettings& settings) noexcept
+{
+    const double lastTime = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+    return eventSample (lastTime, settings.sampleRate) + eventSample (settings.tailSeconds, settings.sampleRate) + 1;
+}
+
+bool renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                    const OfflineRenderSettings& settings, const RenderedBlockSink& sink)
 {
     const int blockSize = std::max (1, settings.blockSize);
     const int channels = std::max (1, settings.numChannels);
@@ -40,10 +47,7 @@ juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::Mi
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    const double lastTime = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
-    const auto total = eventSample (lastTime, rate) + eventSample (settings.tailSeconds, rate) + 1;
-
-    juce::AudioBuffer<float> out (channels, (int) total);
+    const auto total = renderLength (sequence, settings);
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     int next = 0;
@@ -67,11 +71,58 @@ juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::Mi
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, length);
         processor.processBlock (view, midi);
 
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, (int) start, view, c, 0, length);
+        if (! sink (view, start))
+            return false;
     }
 
+    return true;
+}
+
+juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                                        const OfflineRenderSettings& settings)
+{
+    juce::AudioBuffer<float> out (std::max (1, settings.numChannels), (int) renderLength (sequence, settings));
+
+    renderOffline (processor, sequence, settings, [&out] (const juce::AudioBuffer<float>& block, juce::int64 start)
+    {
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            out.copyFrom (c, (int) start, block, c, 0, block.getNumSamples());
+
+        return true;
+    });
+
     return out;
+}
+
+bool renderOfflineToFile (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                          const OfflineRenderSettings& settings, const juce::File& output,
+                          const RenderProgress& progress)
+{
+    auto writer = createAudioFileWriter (output, settings.sampleRate, std::max (1, settings.numChannels));
+
+    if (writer == nullptr)
+        return false;
+
+    const auto total = renderLength (sequence, settings);
+
+    const bool written = renderOffline (processor, sequence, settings,
+                                        [&] (const juce::AudioBuffer<float>& block, juce::int64 start)
+    {
+        if (! writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
+            return false;
+
+        if (progress)
+            progress (start + block.getNumSamples(), total);
+
+        return true;
+    });
+
+    writer.reset(); // completes the file's header
+
+    if (! written)
+        output.deleteFile();
+
+    return written;
 }
 
 bool applyFactoryPreset (KovaProcessor& processor, const juce::String& indexOrName)

@@ -2,6 +2,8 @@
 
 #include "engine/processor.h"
 
+#include <functional>
+
 namespace kova
 {
 
@@ -23,10 +25,33 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result);
 /** The sample position of an event at a time in seconds. */
 juce::int64 eventSample (double seconds, double sampleRate) noexcept;
 
+/** The number of samples a render of the sequence produces: up to its last
+    event, then the tail. */
+juce::int64 renderLength (const juce::MidiMessageSequence& sequence, const OfflineRenderSettings& settings) noexcept;
+
+/** Receives each rendered block in order, with the position of its first
+    sample; returning false stops the render. */
+using RenderedBlockSink = std::function<bool (const juce::AudioBuffer<float>& block, juce::int64 start)>;
+
 /** Prepares the processor and renders the sequence (time stamps in seconds)
-    block by block, each event at its own sample, the way a host would. */
+    block by block, each event at its own sample, the way a host would,
+    handing every block to the sink; false when the sink stopped it. */
+bool renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                    const OfflineRenderSettings& settings, const RenderedBlockSink& sink);
+
+/** The whole render in memory. */
 juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
                                         const OfflineRenderSettings& settings);
+
+/** Called after each block with the samples rendered so far and the total. */
+using RenderProgress = std::function<void (juce::int64 done, juce::int64 total)>;
+
+/** Renders into an audio file (as writeAudioFile writes it) while rendering,
+    so memory stays the same whatever the length. On failure no file is left
+    behind and the result is false. */
+bool renderOfflineToFile (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
+                          const OfflineRenderSettings& settings, const juce::File& output,
+                          const RenderProgress& progress = {});
 
 /** Applies a factory preset given by index or by name; false when none matches. */
 bool applyFactoryPreset (KovaProcessor& processor, const juce::String& indexOrName);

@@ -9,7 +9,7 @@
 namespace kova
 {
 
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+std::unique_ptr<juce::AudioFormatWriter> createAudioFileWriter (const juce::File& file, double sampleRate, int numChannels)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -17,7 +17,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
 
     if (format == nullptr || ! file.getParentDirectory().createDirectory())
-        return false;
+        return nullptr;
 
     const auto depths = format->getPossibleBitDepths();
     const int bits = depths.contains (24) ? 24 : depths.getFirst();
@@ -26,16 +26,21 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     auto stream = file.createOutputStream();
 
     if (stream == nullptr)
-        return false;
+        return nullptr;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate,
-                                                                              (unsigned int) audio.getNumChannels(),
+                                                                              (unsigned int) numChannels,
                                                                               bits, {}, 0));
-    if (writer == nullptr)
-        return false;
+    if (writer != nullptr)
+        stream.release(); // the writer owns the stream now
 
-    stream.release(); // the writer owns the stream now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return writer;
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    const auto writer = createAudioFileWriter (file, sampleRate, audio.getNumChannels());
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
 namespace

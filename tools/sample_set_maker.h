@@ -1,14 +1,22 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace kova
 {
 
-/** Writes a buffer as an audio file whose format the file's extension picks
+/** A writer into a new audio file whose format the file's extension picks
     (".wav", ".aif"/".aiff", ".flac", ".ogg"), at 24 bits where the format
-    allows it. Returns false when no writer could be made or writing failed. */
+    allows it; a file already there is replaced. Null when the format is
+    unknown or the file cannot be made. */
+std::unique_ptr<juce::AudioFormatWriter> createAudioFileWriter (const juce::File& file, double sampleRate, int numChannels);
+
+/** Writes a buffer as an audio file through createAudioFileWriter. Returns
+    false when no writer could be made or writing failed. */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate = 44100.0);
 
 /** How much a synthesised sample set holds. */

@@ -217,10 +217,29 @@ TEST (SharedLibraryLoads, TheFirstLoadIsPublished)
     writeSmallSet (setA.folder, "A");
 
     SharedLibrary library (setA.folder);
-    EXPECT_TRUE (library.loading);  // already before the loader has run
 
-    ASSERT_TRUE (waitIdle (library));
+    // The loader may finish before this thread looks, so what is checked is
+    // the flag's sequence: it never reads false before the set is published,
+    // and once it is false the published set stays the same.
+    LibraryData* seen = nullptr;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        const bool loading = library.loading.load();
+        auto* published = library.current.load();
+
+        EXPECT_TRUE (loading || published != nullptr);
+
+        if (seen != nullptr)
+            EXPECT_EQ (published, seen);
+
+        if (! loading)
+            seen = published;
+
+        return ! loading;
+    }));
+
     auto* set = library.current.load();
+    EXPECT_EQ (set, seen);
     ASSERT_NE (set, nullptr);
     EXPECT_TRUE (set->ok);
     EXPECT_EQ (set->name, "A");
@@ -258,8 +277,15 @@ TEST (SharedLibraryLoads, AFailedReloadKeepsTheEarlierSet)
     auto* first = library.current.load();
     ASSERT_NE (first, nullptr);
 
-    library.requestLoad (broken.folder);
-    EXPECT_TRUE (library.loading);
+    {
+        // Holding the library's lock keeps the loader from taking the request,
+        // so the flag is seen raised while the request waits.
+        const juce::ScopedLock sl (library.lock);
+        library.requestLoad (broken.folder);
+        EXPECT_TRUE (library.loading);
+        EXPECT_TRUE (library.requestPending);
+    }
+
     ASSERT_TRUE (waitIdle (library));
 
     EXPECT_EQ (library.current.load(), first);
