@@ -13,6 +13,15 @@ namespace kova::test
 namespace
 {
 
+/** Writes an image file, a PNG unless another format is named. */
+template <typename Format = juce::PNGImageFormat>
+void writeImage (const juce::File& file, const juce::Image& image)
+{
+    auto out = file.createOutputStream();
+    ASSERT_NE (out, nullptr);
+    ASSERT_TRUE (Format().writeImageToStream (image, *out));
+}
+
 struct SampleSetTest : ::testing::Test
 {
     TempFolder dir;
@@ -299,11 +308,7 @@ TEST_F (SampleSetTest, APhotoInASubFolderIsDecoded)
     juce::Image image (juce::Image::RGB, 12, 8, true);
     image.setPixelAt (3, 2, juce::Colours::orange);
     (dir / "img").createDirectory();
-    {
-        auto out = (dir / "img/foto.png").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage (dir / "img/foto.png", image);
     writeTake (dir / "a.wav", 100);
     writeIndex (dir.folder, R"({"credit": {"name": "Ana", "photo": "img/foto.png"},
                                 "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
@@ -330,12 +335,7 @@ TEST_F (SampleSetTest, NamesLeadingOutOfTheSetFolderAreSkipped)
     // A take and a photo that sit beside the set, not in it.
     TempFolder outside;
     writeTake (outside / "stray.wav", 100);
-    juce::Image image (juce::Image::RGB, 4, 4, true);
-    {
-        auto out = (outside / "foto.png").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage (outside / "foto.png", juce::Image (juce::Image::RGB, 4, 4, true));
 
     const auto up = "../" + outside.folder.getFileName() + "/";
     writeTake (dir / "a.wav", 100);
@@ -608,12 +608,7 @@ TEST_F (SampleSetTest, LinksLeadingOutOfTheSetFolderAreRefused)
 {
     TempFolder outside;
     writeTake (outside / "stray.wav", 100);
-    {
-        juce::Image image (juce::Image::RGB, 4, 4, true);
-        auto out = (outside / "foto.png").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage (outside / "foto.png", juce::Image (juce::Image::RGB, 4, 4, true));
 
     writeTake (dir / "a.wav", 100);
     ASSERT_TRUE ((outside / "stray.wav").createSymbolicLink (dir / "link.wav", true));
@@ -635,13 +630,13 @@ TEST_F (SampleSetTest, PhotosDeclaringMorePixelsThanAnyPhotoAreNotDecoded)
 {
     writeTake (dir / "a.wav", 100);
 
+    // Each a set of its own; a photo refused is no error.
     const auto loadWithPhoto = [this] (const juce::String& name)
     {
-        set.~LibraryData();
-        new (&set) LibraryData();
         writeIndex (dir.folder, R"({"credit": {"photo": ")" + name + R"("}, "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
-        EXPECT_TRUE (load());
-        return set.photo;
+        LibraryData withPhoto;
+        EXPECT_TRUE (withPhoto.load (dir.folder, nullptr));
+        return withPhoto.photo;
     };
 
     hostile::writeGif (dir / "small.gif", 5, 3);
@@ -650,18 +645,12 @@ TEST_F (SampleSetTest, PhotosDeclaringMorePixelsThanAnyPhotoAreNotDecoded)
     EXPECT_EQ (small.getWidth(), 5);
     EXPECT_EQ (small.getHeight(), 3);
 
-    {
-        juce::Image image (juce::Image::RGB, 7, 6, true);
-        auto out = (dir / "foto.jpg").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage<juce::JPEGImageFormat> (dir / "foto.jpg", juce::Image (juce::Image::RGB, 7, 6, true));
     EXPECT_EQ (loadWithPhoto ("foto.jpg").getWidth(), 7);
 
     // 20000 x 20000 pixels would take more than a gigabyte to decode into.
     hostile::writeGif (dir / "huge.gif", 20000, 20000);
     EXPECT_FALSE (loadWithPhoto ("huge.gif").isValid());
-    EXPECT_TRUE (set.ok);
 }
 
 TEST_F (SampleSetTest, RootsBeyondTheIntRangeSaturate)
