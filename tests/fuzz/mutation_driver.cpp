@@ -271,6 +271,8 @@ extern "C" size_t LLVMFuzzerMutate (std::uint8_t* data, size_t size, size_t maxS
 
 int main (int argc, char** argv)
 {
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);   // progress shows as it comes, also into a file
+
     if (LLVMFuzzerInitialize != nullptr)
         LLVMFuzzerInitialize (&argc, &argv);
 
