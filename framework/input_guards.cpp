@@ -79,8 +79,8 @@ namespace
 
     //==========================================================================
     /** Walks XML text the way juce::XmlDocument reads it and tells whether
-        its elements nest within a depth. Only the subset of XML that JUCE
-        writes, and a person editing it by hand would add (comments,
+        its elements nest within a depth. Only the well-formed subset of XML
+        that JUCE writes, and a person editing it by hand would add (comments,
         character data, the five named entities and numeric ones, processing
         instructions before the root), is followed; anything else is
         refused, so that the walk and the parser can never disagree on where
@@ -296,7 +296,8 @@ namespace
         }
 
         // At '<' of a start tag: its name, then attributes of the one form
-        // name = "value" (or 'value'), then "/>" or ">".
+        // name = "value" (or 'value'), each name once (JUCE keeps both of a
+        // pair, reads the first and writes the second), then "/>" or ">".
         Tag readStartTag()
         {
             ++p;
@@ -305,6 +306,7 @@ namespace
                 return Tag::refused;
 
             skipName();
+            juce::StringArray names;
 
             for (;;)
             {
@@ -326,7 +328,14 @@ namespace
                 if (! isNameChar (*p))
                     return Tag::refused;
 
+                const auto nameStart = p;
                 skipName();
+                const juce::String name (nameStart, p);
+
+                if (names.contains (name))
+                    return Tag::refused;
+
+                names.add (name);
 
                 if (! skipGap() || *p != '=')
                     return Tag::refused;

@@ -39,6 +39,7 @@ TEST (XmlText, IsParsedOnlyWhenItsShapeIsKnown)
         { "an entity running on to a later semicolon", "<R a=\"&x\" b=\"<a><a>;\"/>", false },
         { "a '<' inside a value", "<R a=\"<\"/>", false },
         { "a value without quotes", "<R a=1/>", false },
+        { "an attribute given twice", "<R><P id=\"a\" v=\"1\" id=\"b\"/></R>", false },
         { "a space after '<'", "< R/>", false },
         { "a tag left open", "<R><P>", false },
         { "text before the root", "x<R/>", false },

@@ -365,6 +365,8 @@ TEST (PluginState, HostileBlocksAreRefusedBeforeTheyAreParsed)
         withText ("<!DOCTYPE KOVA [<!ENTITY a \"&a;\">]>" + inside ("<A v=\"&a;\"/>")),
         withText ("<!DOCTYPE KOVA SYSTEM \"/dev/zero\">" + text),
         withText (inside ("<?x?>text")),
+        // Read, the first of a pair counts; written back, the second.
+        withText (inside ("<PARAM id=\"tone\" value=\"0.1\" id=\"comp\" value=\"1e999\"/>")),
     };
 
     ASSERT_GT (hostile[0].getSize(), 700000u);
