@@ -1,4 +1,5 @@
 #include "engine/processor.h"
+#include "editor/editor_window.h"
 
 KovaProcessor::KovaProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -36,7 +37,7 @@ bool KovaProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* KovaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KovaEditor (*this);
 }
 
 bool KovaProcessor::hasEditor() const { return true; }

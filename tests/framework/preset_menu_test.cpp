@@ -4,6 +4,7 @@
 // and then make the user's choice themselves; a few tests keep the standard
 // presenter and drive real windows (under xvfb-run).
 
+#include "tests/support/menu_lines.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_fixture.h"
 
@@ -24,29 +25,6 @@ namespace
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZELPRESET product=\"KOVA\">\n  <P id=\"tone\" v=\""
                + juce::String (tone) + "\"/>\n</ZELPRESET>\n";
-    }
-
-    /** The menu as a user reads it, one line per item: "[TEXT]" for a section
-        header, "---" for a separator, else "<id> <text>", followed by " *"
-        when ticked and " (disabled)" when not enabled. */
-    std::vector<std::string> linesOf (const juce::PopupMenu& menu)
-    {
-        std::vector<std::string> lines;
-
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& item = it.getItem();
-
-            if (item.isSectionHeader)
-                lines.push_back ("[" + item.text.toStdString() + "]");
-            else if (item.isSeparator)
-                lines.push_back ("---");
-            else
-                lines.push_back (std::to_string (item.itemID) + " " + item.text.toStdString()
-                                 + (item.isTicked ? " *" : "") + (item.isEnabled ? "" : " (disabled)"));
-        }
-
-        return lines;
     }
 
     std::vector<std::string> operator+ (std::vector<std::string> a, const std::vector<std::string>& b)
@@ -675,9 +653,10 @@ TEST_F (SaveDialogWindowTest, TheStandardMenuIsShownWithoutWaiting)
     surface.addToDesktop (0);
     surface.setVisible (true);
 
+    // The menu is on screen as soon as the call returns (no loop waited for
+    // it). It is checked at once: a menu window may close itself later when
+    // the virtual display gives its focus elsewhere.
     openMenu();
-    dispatchPendingMessages();
-
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     dispatchPendingMessages();
     EXPECT_EQ (presets.currentName, "Bass Real");

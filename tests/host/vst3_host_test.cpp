@@ -1,11 +1,15 @@
 // Loads the built KOVA.vst3 the way a host does, through JUCE's own VST3
 // hosting, and checks what the host sees of the instrument.
 
+#include "../support/message_pump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #ifndef KOVA_VST3_BINARY_DIR
  #error "KOVA_VST3_BINARY_DIR must name the folder of the built module's binary"
@@ -169,6 +173,107 @@ TEST_F (Vst3Host, AcceptsMonoAndStereoOutputOnly)
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::stereo())));
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::mono())));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::create5point1())));
+}
+
+/** Renders blocks with a note now and then on a thread of its own, the way
+    a host's audio thread does, until it is destroyed. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : instance (p)
+    {
+        instance.prepareToPlay (48000.0, 512);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+        instance.releaseResources();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int n = 0; ! stop; ++n)
+        {
+            midi.clear();
+
+            if (n % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (n / 40) % 24, 0.8f), 0);
+            else if (n % 40 == 30)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::yield();
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+juce::File rememberedWidthFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("NUBARO").getChildFile ("ZEL").getChildFile ("window_KOVA.txt");
+}
+
+TEST_F (Vst3Host, OpensAndClosesItsEditorTenTimesWhileBlocksRender)
+{
+    rememberedWidthFile().deleteFile();
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    AudioThread audio (*instance);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE (i);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // The view reports the instrument's own editor: the design size, or
+        // the width the previous round left behind.
+        EXPECT_EQ (editor->getWidth(), i == 0 ? 1200 : 960);
+        EXPECT_EQ (editor->getHeight(), i == 0 ? 700 : 560);
+
+        // On the desktop the host attaches the view; the editor's timer and
+        // paints then run in the message loop while blocks render.
+        editor->addToDesktop (0);
+        editor->setVisible (false);
+        editor->setVisible (true);
+        ASSERT_NE (editor->getPeer(), nullptr) << "no display: run the tests under xvfb-run";
+
+        const auto until = juce::Time::getMillisecondCounter() + 150;
+        kova::test::pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() > until; });
+
+        // The host resizes it (to a size that keeps the ratio exactly, which
+        // the view's size check leaves alone); closing writes the pending
+        // width at once.
+        editor->setSize (960, 560);
+        kova::test::dispatchPendingMessages();
+
+        editor->removeFromDesktop();
+        editor.reset();
+        kova::test::dispatchPendingMessages();
+
+        EXPECT_EQ (rememberedWidthFile().loadFileAsString(), "960");
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    EXPECT_GT (audio.blocks.load(), 10);
+    rememberedWidthFile().deleteFile();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The processor as a host drives it: an audio thread rendering blocks while
 // the message thread changes parameters, presets, state, compare slots and
-// programs, and the sample library publishes new sets. Built into the
+// programs, opens, ticks, paints and closes the editor, and the sample
+// library publishes new sets. Built into the
 // thread-sanitizer build as well, where any unsynchronised field shows up.
 
+#include "editor/editor_window.h"
 #include "engine/processor.h"
 #include "../library/library_fixture.h"
 #include "../support/message_pump.h"
@@ -127,6 +129,19 @@ TEST (ProcessorThreads, AudioRendersWhileTheMessageThreadChangesEverything)
 
             if (round % 300 == 150)
                 processor.library->requestLoad (round % 600 == 150 ? setA.folder : setB.folder);
+
+            if (round % 500 == 250)
+            {
+                // An editor reads the meters, the keyboard state and the
+                // library's flags on its ticks, as it does on screen.
+                std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+                auto& kovaEditor = dynamic_cast<KovaEditor&> (*editor);
+
+                for (int tick = 0; tick < 31; ++tick)
+                    kovaEditor.timerCallback();
+
+                kovaEditor.createComponentSnapshot (kovaEditor.getLocalBounds(), true, 0.5f);
+            }
 
             dispatchPendingMessages();
         }

@@ -93,6 +93,7 @@ TEST (WebLink, TheBrowserGetsTheAddressAsOneArgumentWithoutAShell)
 
     // Through the check and the default launcher.
     EXPECT_TRUE (ui::openWebLink ("https://example.com/a?b=1&c=2;d=(3)"));
+    browser.linesAfter (1);  // the launches run on their own: keep their order
 
     // Straight to the launcher, past the check: even then no shell reads the
     // address, so nothing in it runs.

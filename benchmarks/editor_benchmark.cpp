@@ -1,0 +1,112 @@
+// What the editor costs the message thread: a full frame painted into a
+// software image, the repaint work of one animation tick while a note
+// sounds, and opening the editor (its surface, layout and cached images).
+//
+// Targets: a full frame within 8 ms at 1200 x 700, a tick's work within
+// 2 ms, opening within 300 ms.
+
+#include "editor/editor_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+
+/** A processor whose meters say a note sounds, as the audio thread leaves
+    them while one plays. */
+KovaProcessor& soundingProcessor()
+{
+    static KovaProcessor processor;
+    processor.meterLevel = 0.5f;
+    processor.meterNote = 40.0f;
+    return processor;
+}
+
+std::unique_ptr<KovaEditor> openEditor (int width)
+{
+    auto editor = std::make_unique<KovaEditor> (soundingProcessor());
+    editor->setSize (width, juce::roundToInt ((float) width * 700.0f / 1200.0f));
+    editor->sizeDirty = false;
+    return editor;
+}
+
+void fullFrame (benchmark::State& state)
+{
+    const auto editor = openEditor ((int) state.range (0));
+    juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (frame.getPixelAt (600, 350));
+    }
+}
+
+void tickWhileSounding (benchmark::State& state)
+{
+    const auto editor = openEditor (1200);
+    auto& content = *editor->content;
+    juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+
+    // What a tick invalidates while a note sounds: the string area, the
+    // keyboard and the two strips.
+    juce::RectangleList<int> dirty;
+    dirty.add (content.stringArea);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &content.keys, &content.pitchStrip, &content.modStrip })
+        dirty.add (child->getBounds());
+
+    for (auto _ : state)
+    {
+        editor->tickContent();
+
+        juce::Graphics g (frame);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (frame.getPixelAt (400, 300));
+    }
+}
+
+void openTheEditor (benchmark::State& state)
+{
+    const bool pictureCached = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        if (! pictureCached)
+        {
+            state.PauseTiming();
+            juce::ImageCache::releaseUnusedImages();
+            state.ResumeTiming();
+        }
+
+        auto editor = std::make_unique<KovaEditor> (soundingProcessor());
+        benchmark::DoNotOptimize (editor->content->background2x.getPixelAt (0, 0));
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK (fullFrame)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWhileSounding)->Unit (benchmark::kMillisecond);
+BENCHMARK (openTheEditor)->ArgName ("pictureCached")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
