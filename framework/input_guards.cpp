@@ -371,20 +371,26 @@ namespace
         }
     };
 
-    /** Nesting of JSON text as juce::JSON reads it: strings in either quote,
-        a backslash taking the next character with it. Where the text is
-        malformed the parser stops, so counting on past that point can only
-        refuse more. */
-    bool jsonNestsWithin (juce::String::CharPointerType p, int maxDepth)
+    /** Whether juce::JSON can read the text safely: it nests within the
+        depth (strings in either quote, a backslash taking the next character
+        with it), and it does not end in a minus sign, after which the parser
+        takes the end of the text for a digit and reads on past it. Where the
+        text is malformed the parser stops, so looking on past that point can
+        only refuse more. */
+    bool jsonIsSafeToParse (juce::String::CharPointerType p, int maxDepth)
     {
         int depth = 0;
+        juce::juce_wchar lastOutsideStrings = 0;
 
         for (;;)
         {
             const auto c = p.getAndAdvance();
 
             if (c == 0)
-                return true;
+                return lastOutsideStrings != '-';
+
+            if (! juce::CharacterFunctions::isWhitespace (c))
+                lastOutsideStrings = c;
 
             if (c == '"' || c == '\'')
             {
@@ -580,7 +586,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 
 juce::var parseJsonText (const juce::String& text)
 {
-    if (! jsonNestsWithin (text.getCharPointer(), maxNestingDepth))
+    if (! jsonIsSafeToParse (text.getCharPointer(), maxNestingDepth))
         return {};
 
     return juce::JSON::parse (text);

@@ -41,8 +41,9 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     it is not well formed. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
-/** JSON parsed from text; void when it nests deeper than maxNestingDepth or
-    is not JSON. */
+/** JSON parsed from text; void when it nests deeper than maxNestingDepth,
+    ends in a way that makes JUCE's parser read past its end, or is not
+    JSON. */
 juce::var parseJsonText (const juce::String& text);
 
 /** The file's path with every link on it resolved (as far as the path

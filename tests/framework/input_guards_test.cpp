@@ -75,6 +75,12 @@ TEST (JsonText, IsParsedWithinTheNestingLimit)
     EXPECT_EQ (value["c"][0], juce::var (1));
 
     EXPECT_TRUE (zel::parseJsonText ("{\"a\": ").isVoid());
+
+    // Ending in a minus sign, the parser would take the end for a digit.
+    EXPECT_TRUE (zel::parseJsonText ("[1, -").isVoid());
+    EXPECT_TRUE (zel::parseJsonText ("[1, - \n").isVoid());
+    EXPECT_EQ (zel::parseJsonText ("[1, -2]")[1], juce::var (-2));
+    EXPECT_EQ (zel::parseJsonText ("[\"-\"]")[0], juce::var ("-"));
 }
 
 TEST (TextFromBytes, KeepsWellFormedUtf8AndReadsAnythingElseAsWindows1252)
