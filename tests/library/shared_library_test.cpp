@@ -1,5 +1,6 @@
 #include "library_fixture.h"
 #include "engine/processor.h"
+#include "tests/support/fifo_probe.h"
 
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,19 @@ TEST (FolderSearchDocuments, ARelativeEnvironmentFolderIsTakenFromTheWorkingFold
     }
 
     previous.setAsCurrentWorkingDirectory();
+}
+
+TEST (FolderSearchDocuments, AStoredChoiceThatIsAPipeIsNotRead)
+{
+    TempFolder user, pub;
+    writeSmallSet (user / "NUBARO/KOVA/Muestras", "A");
+    const ScopedEnv env ("KOVA_LIB", nullptr);
+
+    // The first instrument's construction would wait on it for ever.
+    FifoProbe pipe (user / "NUBARO/KOVA/carpeta_muestras.txt");
+    ASSERT_TRUE (pipe.wasMade());
+    EXPECT_EQ (findLibraryFolder (user.folder, pub.folder), user / "NUBARO/KOVA/Muestras");
+    EXPECT_FALSE (pipe.wasOpened());
 }
 
 TEST (FolderSearchDocuments, FolderHasIndexWantsARegularFile)
