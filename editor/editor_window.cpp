@@ -92,7 +92,10 @@ juce::File KovaEditor::windowSizeFile()
 int KovaEditor::widthFromText (const juce::String& text)
 {
     // The C library's atoi reads the same prefix but is undefined when the
-    // number does not fit an int; here any number of digits is safe.
+    // number does not fit an int; here any number of digits is safe. Only
+    // the ASCII digits count, as for atoi: the wide-character digit test of
+    // some platforms also accepts the digits of other scripts.
+    const auto isAsciiDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
     const auto trimmed = text.trim();
     auto p = trimmed.getCharPointer();
     const auto negative = *p == '-';
@@ -103,7 +106,7 @@ int KovaEditor::widthFromText (const juce::String& text)
     juce::int64 value = 0;
     bool anyDigit = false;
 
-    for (; p.isDigit(); ++p)
+    for (; isAsciiDigit (*p); ++p)
     {
         anyDigit = true;
         value = juce::jmin (value * 10 + (*p - '0'), (juce::int64) maximumWidth + 1);

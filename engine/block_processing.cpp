@@ -28,16 +28,20 @@ void KovaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     engine.library = library->current.load();
     const auto snapshot = readParamSnapshot();
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int channels = buffer.getNumChannels();
+    float* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    if (right == nullptr)
+    if (left == nullptr || right == nullptr)
     {
-        // A mono output still renders both channels; the right one is dropped.
+        // A missing channel is rendered all the same and dropped: a mono
+        // output loses its right one, and a block without outputs still
+        // plays its notes on time, so they sound right once outputs return.
         if (scratch.size() < (size_t) n)
             scratch.resize ((size_t) n, 0.0f);
 
-        right = scratch.data();
+        right = right != nullptr ? right : scratch.data();
+        left = left != nullptr ? left : scratch.data();
     }
 
     const auto updateBend = [this] { engine.bend = juce::jlimit (-1.0f, 1.0f, pitchWheel.load() + midiBend); };

@@ -113,7 +113,14 @@ std::atomic<float>* KovaProcessor::getRawParameter (const juce::String& paramId)
 kova::ParamSnapshot KovaProcessor::readParamSnapshot() const
 {
     const auto& id = kova::parameterIds();
-    const auto plain = [this, &id] (int index) { return getRawParameter (id[(size_t) index])->load(); };
+    const auto plain = [this, &id] (int index)
+    {
+        // A value no parameter can hold (not a number, an infinity, past
+        // its range) never reaches the engine.
+        const auto& bounds = paramBounds[(size_t) index];
+        const float value = getRawParameter (id[(size_t) index])->load();
+        return std::isfinite (value) ? juce::jlimit (bounds.start, bounds.end, value) : bounds.fallback;
+    };
     const auto on = [&plain] (int index) { return plain (index) > 0.5f; };
 
     // Host order: style tone drive comp sub glide amp clean level

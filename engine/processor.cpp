@@ -9,8 +9,17 @@ KovaProcessor::KovaProcessor()
 {
     // Also builds the id list here, on the creating thread, before any block
     // can look a parameter up with it.
-    for (const auto& id : kova::parameterIds())
+    const auto& ids = kova::parameterIds();
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const auto& id = ids[i];
         paramValues[id] = apvts.getRawParameterValue (id);
+
+        // Before any preset, each value is still exactly its default.
+        const auto& range = apvts.getParameter (id)->getNormalisableRange();
+        paramBounds[i] = { range.start, range.end, paramValues[id]->load() };
+    }
 
     // Usable before the host prepares it.
     engine.prepare (48000.0);

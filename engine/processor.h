@@ -115,6 +115,15 @@ public:
     std::vector<float> scratch;
     std::map<juce::String, std::atomic<float>*> paramValues;
 
+    /** Each parameter's plain range and default, in host order, which keep
+        every snapshot finite and in range whatever a host or file stored. */
+    struct PlainBounds
+    {
+        float start = 0.0f, end = 0.0f, fallback = 0.0f;
+    };
+
+    std::array<PlainBounds, 20> paramBounds;
+
     static constexpr const char* stateVersion = "1.0.0";
 
 private:

@@ -23,6 +23,17 @@ namespace
     {
         return (int) std::nearbyint (x);
     }
+
+    /** A slot's output as the chain may take it: silent when it is no
+        number (a take holding infinities or NaN), and never so large that
+        the sum of all slots, or any filter or follower it feeds, could leave
+        the float range. The bound lies 60 dB above full scale, so every
+        real signal passes untouched. */
+    float boundedSource (float x) noexcept
+    {
+        constexpr float limit = 1000.0f;
+        return std::isfinite (x) ? std::clamp (x, -limit, limit) : 0.0f;
+    }
 }
 
 ChainSettings ChainSettings::make (const ParamSnapshot& s, double sampleRate, int engineStyle) noexcept
@@ -128,6 +139,8 @@ float VoiceEngine::currentLevel() const noexcept
         if (modalStrings[j].active)
             v = std::max (v, modalStrings[j].level());
 
+        // std::max keeps its first argument when the second is no number,
+        // so a spoilt level curve in a take cannot reach the meter or the sub.
         if (sampleVoices[j].active)
             v = std::max (v, sampleVoices[j].level());
 
@@ -204,11 +217,7 @@ bool VoiceEngine::stepEnvelope (int j, const ParamSnapshot& s, const ChainSettin
     }
 
     if ((stage == 5 || stage == 6) && level < 1.0e-4f)
-    {
-        stopVoice (j, true);
-        stage = 0;
-        level = 0.0f;
-    }
+        endSlot (j);
 
     return true;
 }
@@ -251,9 +260,17 @@ void VoiceEngine::stepGlide (const ParamSnapshot& s, const ChainSettings& c) noe
         if (std::abs (pitch - glideTo) < 0.002f)
         {
             pitch = glideTo;
-            gliding = false;
+            endGlide();
         }
     }
+}
+
+void VoiceEngine::endGlide() noexcept
+{
+    gliding = false;
+
+    // Slide noise lasts exactly as long as a slide.
+    noise.slideTarget = 0.0f;
 }
 
 float VoiceEngine::renderSlots (float offset, const ParamSnapshot& s, const ChainSettings& c) noexcept
@@ -297,7 +314,7 @@ float VoiceEngine::renderSlots (float offset, const ParamSnapshot& s, const Chai
         if (v8.active)
             source += 0.9f * v8.step (F);
 
-        total += source * envLevel[j];
+        total += boundedSource (source) * envLevel[j];
     }
 
     return total;
@@ -495,7 +512,7 @@ void VoiceEngine::handleNoteOn (int note, float v, const ParamSnapshot& s)
         else if (s.glide < 0.003f)
         {
             pitch = (float) note;
-            gliding = false;
+            endGlide();
         }
 
         if (s.fret && sampled)
@@ -519,8 +536,7 @@ void VoiceEngine::handleNoteOn (int note, float v, const ParamSnapshot& s)
     {
         const float old = pitch;
         monoRetrigger (note, v);
-        gliding = false;
-        noise.slideTarget = 0.0f;
+        endGlide();
         pitch = (hadHeld && s.glide >= 0.003f) ? old : (float) note;
 
         if (hadHeld && s.fret && sampled)
@@ -532,10 +548,11 @@ void VoiceEngine::handleNoteOn (int note, float v, const ParamSnapshot& s)
 
 void VoiceEngine::handleNoteOff (int note, const ParamSnapshot& s)
 {
-    const bool monoHandling = s.mono || s.legato || s.slide;
     const bool pickOnRelease = s.fret && isSampledStyle();
 
-    if (! monoHandling)
+    // A key releases what it started: the handling in force at the last
+    // note-on, even when the switches have changed since.
+    if (! monoMode)
     {
         bool anyHeld = false;
 
@@ -581,7 +598,7 @@ void VoiceEngine::handleNoteOff (int note, const ParamSnapshot& s)
             if (s.glide < 0.003f)
             {
                 pitch = (float) newest;
-                gliding = false;
+                endGlide();
             }
 
             if (pickOnRelease)
@@ -601,10 +618,7 @@ void VoiceEngine::handleNoteOff (int note, const ParamSnapshot& s)
     noteOff (monoSlot);
 
     if (gliding)
-    {
-        gliding = false;
-        noise.slideTarget = 0.0f;
-    }
+        endGlide();
 
     if (pickOnRelease)
         noise.triggerPick (0.02f);
@@ -668,9 +682,7 @@ void VoiceEngine::noteOff (int slot)
 
         case 1:
             // Not sounding yet: nothing to release.
-            stopVoice (slot, true);
-            envStage[slot] = 0;
-            envLevel[slot] = 0.0f;
+            endSlot (slot);
             break;
 
         default:
@@ -687,14 +699,24 @@ void VoiceEngine::stopVoice (int slot, bool hard)
     voices808[slot].stop (hard);
 }
 
+void VoiceEngine::endSlot (int slot) noexcept
+{
+    stopVoice (slot, true);
+    envStage[slot] = 0;
+    envLevel[slot] = 0.0f;
+
+    // At level 0 an idle slot is never rendered again, so a take or string
+    // that only began its stop would never finish it and keep the slot busy.
+    sampleVoices[slot].active = false;
+    modalStrings[slot].active = false;
+}
+
 void VoiceEngine::allNotesOff()
 {
     for (int j = 0; j < numSlots; ++j)
     {
-        stopVoice (j, true);
+        endSlot (j);
         slotHeld[j] = false;
-        envStage[j] = 0;
-        envLevel[j] = 0.0f;
     }
 
     heldCount = 0;
@@ -708,7 +730,7 @@ void VoiceEngine::startGlide (float note, const ParamSnapshot& s)
     if (d < 0.5f)
     {
         pitch = note;
-        gliding = false;
+        endGlide();
         return;
     }
 

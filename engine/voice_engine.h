@@ -478,6 +478,13 @@ private:
     /** Advances a slot's envelope; false while the slot waits in its delay. */
     bool stepEnvelope (int slot, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     void stepGlide (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+
+    /** Stops a slide where it is, and its slide noise with it. */
+    void endGlide() noexcept;
+
+    /** Silences a slot for good: idle at level 0, its voices inactive. */
+    void endSlot (int slot) noexcept;
+
     float renderSlots (float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     float processChain (float total, float offset, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
 

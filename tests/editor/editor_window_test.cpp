@@ -76,12 +76,14 @@ TEST_F (EditorWindow, OpensAtTheRememberedWidthWhenItIsAWidthInRange)
         { "99999999999999999999", 1200, 700 },     // beyond any integer type
         { "4294968296", 1200, 700 },               // 1000 more than 2^32
         { "-4294966296", 1200, 700 }, { "-1000", 1200, 700 },
+        { "\xd9\xa1", 1200, 700 },                 // an Arabic-Indic one, not a digit to atoi
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.text).quoted());
-        ASSERT_TRUE (widthFile().replaceWithText (c.text, false, false, nullptr));
+        const auto text = juce::String::fromUTF8 (c.text);
+        SCOPED_TRACE (text.quoted());
+        ASSERT_TRUE (widthFile().replaceWithText (text, false, false, nullptr));
         auto& e = open();
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);

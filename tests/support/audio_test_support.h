@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -70,6 +72,49 @@ inline bool writeSineSet (const juce::File& folder, const std::vector<SineTake>&
     root->setProperty ("sr", 44100);
     root->setProperty ("modes", modes);
     return folder.getChildFile ("index.json").replaceWithText (juce::JSON::toString (juce::var (root)));
+}
+
+/** A take laid out as the loader lays it out: one zero before, three after,
+    and a level curve over blocks of 441 samples. */
+inline Sample makeTake (int length, int root, const std::function<float (int)>& value)
+{
+    Sample s;
+    s.root = root;
+    s.length = length;
+    s.data.assign ((size_t) length + 4, 0.0f);
+
+    for (int i = 0; i < length; ++i)
+        s.data[(size_t) i + 1] = value (i);
+
+    for (int b = 0; b < length; b += Sample::blockSize)
+    {
+        const int n = std::min (Sample::blockSize, length - b);
+        double sum = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            sum += (double) value (b + i) * value (b + i);
+
+        s.rms.push_back ((float) std::sqrt (sum / n));
+        s.peakRms = std::max (s.peakRms, s.rms.back());
+    }
+
+    return s;
+}
+
+inline Sample constantTake (int length, float value = 0.5f, int root = 45)
+{
+    return makeTake (length, root, [value] (int) { return value; });
+}
+
+/** A loaded set held in memory with the given "Largo" takes, which also
+    serve "Corto" and "Bass Real" notes. */
+inline std::unique_ptr<LibraryData> largoSet (std::vector<Sample> takes)
+{
+    auto set = std::make_unique<LibraryData>();
+    set->modes[0] = std::move (takes);
+    set->buildNoteMaps();
+    set->ok = true;
+    return set;
 }
 
 /** A random stream: notes, overlapping and not, with bends, the modulation

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 
 using namespace kova;
 
@@ -320,6 +321,111 @@ TEST (BlockProcessing, EmptyBlockHandlesNothing)
     EXPECT_EQ (p.meterNote.load(), note);
     EXPECT_EQ (p.midiBend, 0.0f);
     EXPECT_TRUE (p.engine.gate);
+}
+
+TEST (BlockProcessing, EventsOutsideTheBlockAreHandledAtItsEdges)
+{
+    // Two blocks with one note-on, each placed outside the block and on its
+    // edge: both renders must be the same.
+    const auto twoBlocks = [] (int position)
+    {
+        KovaProcessor p;
+        EXPECT_TRUE (waitForLoader (p));
+        neutralChain (p, 3);
+        p.prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> out (2, 512), block (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 45, 1.0f), position);
+
+        for (int b = 0; b < 2; ++b)
+        {
+            processOneBlock (p, block, b == 0 ? midi : juce::MidiBuffer());
+            out.copyFrom (0, b * 256, block, 0, 0, 256);
+        }
+
+        return std::vector<float> (out.getReadPointer (0), out.getReadPointer (0) + 512);
+    };
+
+    const auto late = twoBlocks (1000);
+    EXPECT_EQ (late, twoBlocks (256));
+    EXPECT_EQ (*std::max_element (late.begin(), late.begin() + 256), 0.0f);
+    EXPECT_GT (test::rms (late.data() + 256, 256), 0.01f);
+
+    const auto early = twoBlocks (-50);
+    EXPECT_EQ (early, twoBlocks (0));
+    EXPECT_GT (test::rms (early.data(), 256), 0.01f);
+}
+
+TEST (BlockProcessing, ZeroOutputChannelsRenderNothingAndKeepTheNotes)
+{
+    KovaProcessor p;
+    ASSERT_TRUE (waitForLoader (p));
+    neutralChain (p, 3);
+    p.setParameterById ("erel", 0.1f);
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> none (0, 256), stereo (2, 256);
+
+    // A note that arrives while there is nothing to write to is played...
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 45, 1.0f), 10);
+    processOneBlock (p, none, on);
+    EXPECT_TRUE (p.keyboardState.isNoteOn (1, 45));
+    EXPECT_TRUE (p.engine.gate);
+    EXPECT_EQ (p.meterNote.load(), 45.0f);
+    EXPECT_GT (p.meterLevel.load(), 0.0f);
+
+    processOneBlock (p, stereo);
+    EXPECT_GT (test::rms (stereo.getReadPointer (0), 256), 0.01f);
+
+    // ...and its release, too: the notes' time runs on without outputs.
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 45), 0);
+    processOneBlock (p, none, off);
+    EXPECT_FALSE (p.keyboardState.isNoteOn (1, 45));
+    EXPECT_FALSE (p.engine.gate);
+
+    for (int block = 0; block < 375; ++block)
+        processOneBlock (p, none);
+
+    processOneBlock (p, stereo);
+    EXPECT_LT (stereo.getMagnitude (0, 0, 256), 1.0e-4f);
+    EXPECT_LT (p.meterLevel.load(), 1.0e-4f);
+}
+
+TEST (BlockProcessing, HostileParameterValuesKeepTheOutputFiniteAndBounded)
+{
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+
+    KovaProcessor p;
+    ASSERT_TRUE (waitForLoader (p));
+    const auto midi = test::randomMidi (7, 0.3, 28, 70, 0.03);
+
+    for (const auto& id : parameterIds())
+    {
+        for (const float value : hostile)
+        {
+            for (int style = 0; style < 5; ++style)
+            {
+                // A busy chain: every stage at work.
+                p.setCurrentProgram (9);
+                p.setParameterById ("style", (float) style);
+                p.setParameterById ("sub", 0.6f);
+                p.setParameterById ("clean", 0.4f);
+                p.setParameterById ("comp", 0.7f);
+                p.getRawParameter (id)->store (value);
+
+                const auto out = renderOffline (p, midi, { 48000.0, 256, 2, 0.1 });
+
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                {
+                    const float x = out.getSample (0, i);
+                    ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f) << id << " = " << value << ", style " << style << " at " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST (BlockProcessing, MonoOutputRendersIntoChannelZero)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -53,10 +54,44 @@ TEST (SineTable, HoldsOneCycleWithAGuardEntry)
 
 TEST (SineTable, IsFilledOnceForEveryThread)
 {
-    const float* fromOtherThread = nullptr;
-    std::thread other ([&] { fromOtherThread = sineTable(); });
-    other.join();
-    EXPECT_EQ (fromOtherThread, sineTable());
+    // Many threads make the process's first calls at once (each test runs in
+    // a process of its own), and each must find the whole table filled.
+    constexpr int numThreads = 8;
+    std::atomic<int> waiting { numThreads };
+    std::vector<const float*> tables (numThreads);
+    std::vector<const SineSegment*> segments (numThreads);
+    std::vector<int> wrong (numThreads, 0);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        threads.emplace_back ([&, t]
+        {
+            for (--waiting; waiting.load() > 0;)
+                std::this_thread::yield();
+
+            tables[(size_t) t] = sineTable();
+            segments[(size_t) t] = sineSegments();
+
+            // Within a rounding of the run-time sine (the compiler may have
+            // worked the table out exactly).
+            for (int i = 0; i <= 4096; ++i)
+                wrong[(size_t) t] += std::abs (tables[(size_t) t][i] - std::sin ((float) i * 6.2831855f * 0.000244140625f)) < 1.0e-6f ? 0 : 1;
+
+            for (int i = 0; i < 4096; ++i)
+                wrong[(size_t) t] += segments[(size_t) t][i].value == tables[(size_t) t][i] ? 0 : 1;
+        });
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        EXPECT_EQ (tables[(size_t) t], sineTable()) << t;
+        EXPECT_EQ (segments[(size_t) t], sineSegments()) << t;
+        EXPECT_EQ (wrong[(size_t) t], 0) << t;
+    }
 }
 
 TEST (SineTable, LookupInterpolatesBetweenEntries)
@@ -301,4 +336,78 @@ TEST (NoiseGenerator, EachActiveBandDrawsItsOwnValue)
         slide.render();
 
     EXPECT_NEAR (slide.slideLevel, 0.014f * (1.0f - std::exp (-1.0f)), 1.0e-4f);
+}
+
+TEST (NoiseGenerator, EveryBandFollowsItsFormula)
+{
+    // All five bands at once, with decays of their own, against the sum
+    // written out: each band's own draw, in order, scaled by its level
+    // before that sample's decay.
+    NoiseGenerator noise;
+    noise.prepare (44100.0);
+    noise.bodyBand.coefficients.setup (300.0f, 0.7f, 44100.0);
+    noise.pickBand.coefficients.setup (2200.0f, 1.0f, 44100.0);
+    noise.pickNoiseBand.coefficients.setup (4000.0f, 3.0f, 44100.0);
+    noise.fretBand.coefficients.setup (2500.0f, 2.2f, 44100.0);
+    noise.bodyLevel = noise.pickLevel = noise.pickNoiseLevel = noise.fretLevel = 1.0f;
+    noise.bodyGain = 0.2f;
+    noise.pickGain = 0.03f;
+    noise.pickNoiseGain = 0.05f;
+    noise.fretGain = 0.04f;
+    noise.bodyDecay = 0.02f;
+    noise.pickDecay = 0.005f;
+    noise.slideTarget = 0.028f;
+
+    auto model = noise;
+    const float dt = 1.0f / (float) noise.sampleRate;
+    std::uint32_t rng = model.rng;
+
+    const auto draw = [&rng]
+    {
+        rng = rng * 1664525u + 1013904223u;
+        return (float) (rng >> 8) * 0x1p-23f - 1.0f;
+    };
+
+    for (int i = 0; i < 44100; ++i)
+    {
+        // The target drops halfway: the slide noise fades with a 15 ms lag.
+        if (i == 22050)
+            noise.slideTarget = model.slideTarget = 0.0f;
+
+        float out = 0.0f;
+
+        if (model.bodyLevel > 1.0e-4f)
+        {
+            out += model.bodyBand.process (draw()).low * model.bodyLevel * model.bodyGain * 3.0f;
+            model.bodyLevel *= std::exp (-dt / model.bodyDecay);
+        }
+
+        if (model.pickLevel > 1.0e-4f)
+        {
+            out += model.pickBand.process (draw()).band * model.pickLevel * model.pickGain * 2.0f;
+            model.pickLevel *= std::exp (-dt / model.pickDecay);
+        }
+
+        if (model.pickNoiseLevel > 1.0e-4f)
+        {
+            out += model.pickNoiseBand.process (draw()).band * model.pickNoiseLevel * model.pickNoiseGain;
+            model.pickNoiseLevel *= std::exp (-dt / 0.03f);
+        }
+
+        if (model.fretLevel > 1.0e-4f)
+        {
+            out += model.fretBand.process (draw()).band * model.fretLevel * model.fretGain;
+            model.fretLevel *= std::exp (-dt / 0.006f);
+        }
+
+        model.slideLevel += (model.slideTarget - model.slideLevel) * (1.0f - std::exp (-dt / 0.015f));
+
+        if (model.slideLevel > 1.0e-5f)
+            out += model.slideBand.process (draw()).band * model.slideLevel;
+
+        ASSERT_NEAR (noise.render(), out, 1.0e-7f) << i;
+        ASSERT_EQ (noise.rng, rng) << i;
+    }
+
+    EXPECT_EQ (noise.render(), 0.0f);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
+#include <string>
 
 using namespace kova::test;
 
@@ -54,6 +57,17 @@ namespace
         }
 
         return false;
+    }
+
+    /** Every field of a snapshot by its parameter's id, switches as 0 or 1. */
+    std::map<std::string, float> snapshotFields (const kova::ParamSnapshot& s)
+    {
+        return { { "style", (float) s.style }, { "tone", s.tone }, { "drive", s.drive }, { "comp", s.comp },
+                 { "sub", s.sub }, { "glide", s.glide }, { "amp", (float) s.amp }, { "clean", s.clean },
+                 { "level", s.level }, { "edel", s.edel }, { "eatk", s.eatk }, { "ehold", s.ehold },
+                 { "edec", s.edec }, { "esus", s.esus }, { "erel", s.erel }, { "mono", s.mono ? 1.0f : 0.0f },
+                 { "legato", s.legato ? 1.0f : 0.0f }, { "slide", s.slide ? 1.0f : 0.0f },
+                 { "fret", s.fret ? 1.0f : 0.0f }, { "bend", (float) s.bend } };
     }
 
     struct SkewRow
@@ -258,14 +272,53 @@ TEST (ParamSnapshot, WholeFieldsRoundHalvesToEven)
 {
     KovaProcessor p;
 
-    for (const auto& [value, expected] : { std::pair { 2.5f, 2 }, { 3.5f, 4 }, { 1.9999f, 2 }, { 0.4f, 0 } })
-    {
-        for (const auto* id : { "style", "amp", "bend" })
-            p.getRawParameter (id)->store (value);
+    struct Case { const char* id; float value; int expected; };
+    const Case cases[] = {
+        { "style", 2.5f, 2 }, { "style", 3.5f, 4 }, { "style", 1.9999f, 2 }, { "style", 0.4f, 0 },
+        { "amp", 0.5f, 0 }, { "amp", 1.5f, 2 }, { "amp", 0.4f, 0 },
+        { "bend", 2.5f, 2 }, { "bend", 3.5f, 4 }, { "bend", 11.5f, 12 }, { "bend", 1.4f, 1 },
+    };
 
-        const auto s = p.readParamSnapshot();
-        EXPECT_EQ (s.style, expected) << value;
-        EXPECT_EQ (s.amp, expected) << value;
-        EXPECT_EQ (s.bend, expected) << value;
+    for (const auto& c : cases)
+    {
+        p.getRawParameter (c.id)->store (c.value);
+        const auto fields = snapshotFields (p.readParamSnapshot());
+        EXPECT_EQ (fields.at (c.id), (float) c.expected) << c.id << " " << c.value;
+    }
+}
+
+TEST (ParamSnapshot, EveryFieldIsFiniteAndInRangeWhateverItsParameterHolds)
+{
+    // What a host or a file might leave in a parameter: not a number,
+    // infinities, values far outside every range, a subnormal.
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, 1.0e-40f };
+
+    const auto defaults = snapshotFields (KovaProcessor().readParamSnapshot());
+
+    for (const auto& row : parameterTable)
+    {
+        for (const float value : hostile)
+        {
+            KovaProcessor p;
+            p.getRawParameter (row.id)->store (value);
+            const auto fields = snapshotFields (p.readParamSnapshot());
+            const float field = fields.at (row.id);
+
+            EXPECT_TRUE (std::isfinite (field)) << row.id << " " << value;
+            EXPECT_GE (field, row.start) << row.id << " " << value;
+            EXPECT_LE (field, row.end) << row.id << " " << value;
+
+            // A value that is no number reads as the default, one past the
+            // range as the nearest end.
+            if (! std::isfinite (value))
+                EXPECT_FLOAT_EQ (field, row.defaultValue) << row.id << " " << value;
+            else if (std::abs (value) > 1.0f)
+                EXPECT_EQ (field, value > 0.0f ? row.end : row.start) << row.id << " " << value;
+
+            for (const auto& [id, other] : fields)
+                if (id != row.id)
+                    EXPECT_EQ (other, defaults.at (id)) << row.id << ": " << id;
+        }
     }
 }

@@ -1,47 +1,17 @@
-#include "engine/voice_engine.h"
-#include "engine/sample_library.h"
+#include "tests/support/audio_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 using namespace kova;
+using kova::test::constantTake;
+using kova::test::makeTake;
 
 namespace
 {
-    /** A take laid out as the loader lays it out: one zero before, three after,
-        and a level curve over blocks of 441 samples. */
-    Sample makeTake (int length, int root, const std::function<float (int)>& value)
-    {
-        Sample s;
-        s.root = root;
-        s.length = length;
-        s.data.assign ((size_t) length + 4, 0.0f);
-
-        for (int i = 0; i < length; ++i)
-            s.data[(size_t) i + 1] = value (i);
-
-        for (int b = 0; b < length; b += 441)
-        {
-            const int n = std::min (441, length - b);
-            double sum = 0.0;
-
-            for (int i = 0; i < n; ++i)
-                sum += (double) value (b + i) * value (b + i);
-
-            s.rms.push_back ((float) std::sqrt (sum / n));
-            s.peakRms = std::max (s.peakRms, s.rms.back());
-        }
-
-        return s;
-    }
-
-    Sample constantTake (int length, float value = 0.5f, int root = 45)
-    {
-        return makeTake (length, root, [value] (int) { return value; });
-    }
-
     SampleVoice preparedSampleVoice()
     {
         SampleVoice v;
@@ -440,11 +410,13 @@ TEST (SynthVoice, StartsAndStops)
     v.start (1.0f);
     EXPECT_EQ (v.ladder[2], stage);
 
-    // The soft stop lets the 70 ms release run out.
+    // The soft stop lets the 70 ms release run out: from the level it has
+    // down to 1e-4.
+    const float before = v.ampEnv;
     v.stop (false);
     EXPECT_TRUE (v.active);
     const int steps = stepsUntilInactive (v, [&] { v.render (110.0f, 0.5f); }, 48000);
-    EXPECT_NEAR (steps / 48000.0, 0.07 * std::log (v.velocity > 0 ? 0.78 / 1.0e-4 : 1.0), 0.15);
+    EXPECT_NEAR (steps / (0.07 * std::log (before / 1.0e-4) * 48000.0), 1.0, 1.0e-3);
 
     // After silence a start clears the stages.
     v.ladder[0] = 0.3f;
@@ -455,6 +427,148 @@ TEST (SynthVoice, StartsAndStops)
     EXPECT_FALSE (v.active);
     EXPECT_EQ (v.ampEnv, 0.0f);
     EXPECT_EQ (v.level(), 0.0f);
+}
+
+TEST (SynthVoice, EverySampleFollowsItsFormula)
+{
+    // The voice written out: envelopes, three oscillators with their
+    // corrections, and the four-stage ladder with its feedback.
+    struct Model
+    {
+        float dt, sampleRate, velocity;
+        bool gate = true, active = true;
+        float ampEnv = 0.0f, filterEnv = 1.0f, phase[3] = { 0.0f, 0.3f, 0.0f }, ladder[4] = {};
+
+        static float blep (float t, float d)
+        {
+            if (t < d)
+                return 2.0f * (t / d) - (t / d) * (t / d) - 1.0f;
+
+            if (t > 1.0f - d)
+                return ((t - 1.0f) / d) * ((t - 1.0f) / d) + 2.0f * ((t - 1.0f) / d) + 1.0f;
+
+            return 0.0f;
+        }
+
+        float render (float F, float cutoffExp)
+        {
+            if (! active)
+                return 0.0f;
+
+            const float target = gate ? 0.78f + 0.22f * filterEnv : 0.0f;
+            ampEnv += (target - ampEnv) * (1.0f - std::exp (-dt / (gate ? 0.0015f : 0.07f)));
+            filterEnv *= std::exp (-dt / 0.22f);
+
+            if (! gate && ampEnv < 1.0e-4f)
+            {
+                active = false;
+                return 0.0f;
+            }
+
+            const float d[3] = { F * dt, F * 1.006f * dt, F * 0.997f * dt };
+
+            for (int i = 0; i < 3; ++i)
+                if ((phase[i] += d[i]) >= 1.0f)
+                    phase[i] -= 1.0f;
+
+            const float t2 = phase[2] + 0.5f >= 1.0f ? phase[2] + 0.5f - 1.0f : phase[2] + 0.5f;
+            const float mix = ((2.0f * phase[0] - 1.0f - blep (phase[0], d[0])) + (2.0f * phase[1] - 1.0f - blep (phase[1], d[1]))) * 0.42f
+                            + ((phase[2] < 0.5f ? 1.0f : -1.0f) + blep (phase[2], d[2]) - blep (t2, d[2])) * 0.3f;
+
+            const float cutoff = std::clamp (90.0f * std::pow (40.0f, cutoffExp) * ((0.6f * velocity + 0.4f) * filterEnv * 5.0f + 1.0f),
+                                             30.0f, 0.42f * sampleRate);
+            const float a = 1.0f - std::exp (cutoff * -6.2831855f * dt);
+            float x = std::tanh (mix - 1.6f * ladder[3]);
+
+            for (auto& stage : ladder)
+            {
+                stage += (x - stage) * a;
+                x = stage;
+            }
+
+            return ladder[3] * ampEnv * (0.5f * velocity + 0.5f) * 1.35f;
+        }
+    };
+
+    struct Case { float velocity, frequency, cutoffExp; double rate; };
+
+    for (const auto& c : { Case { 1.0f, 55.0f, 0.15f, 48000.0 }, Case { 0.3f, 220.0f, 0.85f, 48000.0 },
+                           Case { 0.7f, 2000.0f, 1.0f, 44100.0 }, Case { 0.5f, 30.0f, 0.0f, 96000.0 } })
+    {
+        SynthVoice v;
+        v.prepare (c.rate);
+        v.start (c.velocity);
+
+        // The rate as a run-time value, as the voice has it: functions of
+        // compile-time constants may differ from the library's in the last bit.
+        const auto sr = (float) v.sampleRate;
+        Model m { 1.0f / sr, sr, c.velocity };
+
+        for (int i = 0; i < 2 * (int) c.rate; ++i)
+        {
+            if (i == (int) c.rate / 2)
+            {
+                v.stop (false);
+                m.gate = false;
+            }
+
+            ASSERT_NEAR (v.render (c.frequency, c.cutoffExp), m.render (c.frequency, c.cutoffExp), 1.0e-6f) << c.frequency << " at " << i;
+            ASSERT_EQ (v.active, m.active) << c.frequency << " at " << i;
+        }
+
+        EXPECT_FALSE (v.active) << c.frequency;
+    }
+}
+
+TEST (Voice808, EverySampleFollowsItsFormula)
+{
+    struct Case { float velocity, frequency; double rate; int releaseAt; };
+
+    for (const auto& c : { Case { 1.0f, 41.2f, 48000.0, 24000 }, Case { 0.2f, 110.0f, 44100.0, 2000 }, Case { 0.6f, 60.0f, 96000.0, -1 } })
+    {
+        Voice808 v;
+        v.prepare (c.rate);
+        v.start (c.velocity);
+
+        const float dt = 1.0f / (float) v.sampleRate;
+        const float* table = sineTable();
+        float ampEnv = 1.0f, pitchEnv = 1.0f, clickEnv = 1.0f, phase = 0.0f;
+        bool held = true, active = true;
+
+        for (int i = 0; i < (int) c.rate; ++i)
+        {
+            if (i == c.releaseAt)
+            {
+                v.stop (false);
+                held = false;
+            }
+
+            ampEnv *= std::exp (-dt / (held ? 1.7f : 0.22f));
+            pitchEnv *= std::exp (-dt / 0.028f);
+            clickEnv *= std::exp (-dt / 0.004f);
+            float expected = 0.0f;
+
+            if (ampEnv < 1.0e-4f)
+            {
+                active = false;
+            }
+            else
+            {
+                if ((phase += (0.9f * pitchEnv + 1.0f) * c.frequency * dt) >= 1.0f)
+                    phase -= 1.0f;
+
+                const float body = std::tanh (sineLookup (table, phase) * (0.8f * c.velocity + 1.6f)) * 0.8f * ampEnv;
+                const float click = sineLookup (table, std::fmod (3.0f * phase, 1.0f)) * clickEnv * 0.25f;
+                expected = (click + body) * (0.45f * c.velocity + 0.55f);
+            }
+
+            if (! v.active)
+                break;
+
+            ASSERT_NEAR (v.step (c.frequency), expected, 1.0e-6f) << c.frequency << " at " << i;
+            ASSERT_EQ (v.active, active) << c.frequency << " at " << i;
+        }
+    }
 }
 
 TEST (Voice808, DecaysWhileHeldAndFasterWhenReleased)

@@ -1,6 +1,7 @@
 #include "tests/editor/content/surface_test_support.h"
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -47,6 +48,22 @@ juce::Range<int> columnsWhere (const juce::Image& image, juce::Rectangle<int> ar
 PixelTest brighterThan (float level)
 {
     return [level] (juce::Colour c) { return c.getBrightness() > level; };
+}
+
+/** The columns a text covers when drawn alone, in white, in an area of the
+    header: where JUCE's own layout puts it. */
+juce::Range<int> columnsOfText (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                                juce::Justification justification)
+{
+    auto image = transparentImage (1200, 64);
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, area, justification, false);
+    }
+
+    return columnsWhere (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 150; });
 }
 
 class Header : public kova::test::SurfaceTest
@@ -109,6 +126,27 @@ TEST_F (Header, TheActiveCompareSlotIsBoldInTheAccent)
     // Bold letters carry more ink than regular ones.
     EXPECT_GT (activeA.inkPixels, idleA.inkPixels);
     EXPECT_GT (activeB.inkPixels, idleB.inkPixels);
+
+    // Each letter is centred in its own 25-unit box: "A" from 1056, "B" from 1073.
+    const auto centredIn = [] (const char* letter, int style, float x)
+    {
+        return columnsOfText (letter, zel::makeFont (10.5f, style), { x, 16.0f, 25.0f, 30.0f },
+                              juce::Justification::centred);
+    };
+
+    const auto inkColumns = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        return columnsWhere (image, area, brighterThan (0.45f));
+    };
+
+    for (const auto& [drawn, expected] : { std::pair (inkColumns (withA, aArea), centredIn ("A", 2, 1056.0f)),
+                                           std::pair (inkColumns (withA, bArea), centredIn ("B", 0, 1073.0f)),
+                                           std::pair (inkColumns (withB, aArea), centredIn ("A", 0, 1056.0f)),
+                                           std::pair (inkColumns (withB, bArea), centredIn ("B", 2, 1073.0f)) })
+    {
+        EXPECT_NEAR (drawn.getStart(), expected.getStart(), 1);
+        EXPECT_NEAR (drawn.getEnd(), expected.getEnd(), 1);
+    }
 }
 
 TEST_F (Header, ThePresetBoxShowsTheNameArrowsAndByline)
@@ -150,6 +188,13 @@ TEST_F (Header, TheTitleFadesFromWhiteToTheAccentAndBassIsInTheAccent)
                 best = image.getPixelAt (x, y);
         return best;
     };
+
+    // Its 0.2 of extra kerning opens the three gaps of "KOVA" by 5 units each.
+    const auto title = columnsWhere (image, { 60, 12, 150, 28 }, [] (juce::Colour c) { return c.getRed() > 150; });
+    const auto plainTitle = columnsOfText ("KOVA", zel::makeFont (25.0f, 2), { 66.0f, 10.0f, 140.0f, 32.0f },
+                                           juce::Justification::centredLeft);
+    EXPECT_NEAR (title.getStart(), plainTitle.getStart(), 1);
+    EXPECT_NEAR (title.getLength(), plainTitle.getLength() + 3.0f * 0.2f * 25.0f, 1.5f);
 
     const auto high = inkOfRow (21), low = inkOfRow (31);
     EXPECT_GT (high.getRed(), 230);

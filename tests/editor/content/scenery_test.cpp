@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -274,6 +275,81 @@ TEST (Scenery, PlacesThePicture560UnitsWideAtItsCorner)
     // nothing darkens there.
     EXPECT_LT (brightness (with, 600.0f, 445.0f), brightness (without, 600.0f, 445.0f) - 0.02f);
     EXPECT_NEAR (brightness (with, 150.0f, 110.0f), brightness (without, 150.0f, 110.0f), 0.01f);
+}
+
+/** How much of a scenery pixel (at design units) a second build kept: 1
+    where nothing darkened it, 1 - a under black of opacity a. */
+float keptOf (const juce::Image& darkened, const juce::Image& plain, float designX, float designY)
+{
+    const auto sum = [&] (const juce::Image& image)
+    {
+        const auto c = image.getPixelAt (juce::roundToInt (designX * 2.0f), juce::roundToInt (designY * 2.0f));
+        return (float) (c.getRed() + c.getGreen() + c.getBlue());
+    };
+
+    return sum (darkened) / sum (plain);
+}
+
+TEST (Scenery, TheGroundShadowFadesOutFromUnderThePicture)
+{
+    // Any valid picture brings the ground shadow; without layers nothing else
+    // of the picture is drawn.
+    const juce::Image picture (juce::Image::ARGB, 1300, 922, true);
+    const auto grounded = kova::ui::renderScenery (1200, 700, picture, {});
+    const auto bare = kova::ui::renderScenery (1200, 700, {}, {});
+
+    // Black at 0x99 (0.6) at (290, 481), fading to nothing 210 units away,
+    // inside the ellipse (80, 469, 420, 24).
+    struct Case { float x, y, kept; };
+    const Case cases[] = {
+        { 290.0f, 481.0f, 0.4f }, { 395.0f, 481.0f, 0.7f }, { 290.0f, 472.0f, 1.0f - 0.6f * (1.0f - 9.0f / 210.0f) },
+        { 290.0f, 466.0f, 1.0f }, { 290.0f, 496.0f, 1.0f }, { 76.0f, 481.0f, 1.0f }, { 504.0f, 481.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (keptOf (grounded, bare, c.x, c.y), c.kept, 0.03f) << c.x << "," << c.y;
+}
+
+TEST (Scenery, ThePicturesShadowsLandAtTheirOffsetsAndOpacities)
+{
+    const juce::Image picture (juce::Image::ARGB, 1300, 922, true);
+    const auto grounded = kova::ui::renderScenery (1200, 700, picture, {});
+
+    const auto blackImage = [] (int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false);
+        image.clear (image.getBounds(), juce::Colours::black);
+        return image;
+    };
+
+    // Shadow images wholly black, so each darkens by its own opacity
+    // wherever it lands: scale C = 2 x 560 / 1300 from the picture's corner
+    // (118, 84), moved by the shadow's offset less its margin of 60 or 14
+    // of its pixels.
+    const auto wide = kova::ui::renderScenery (1200, 700, picture, { blackImage (770, 581), {}, {} });
+    const auto tight = kova::ui::renderScenery (1200, 700, picture, { {}, blackImage (678, 489), {} });
+    const auto c = 2.0f * 560.0f / 1300.0f;
+    const juce::Rectangle<float> wideArea (134.0f - 60.0f * c, 118.0f - 60.0f * c, 770.0f * c, 581.0f * c);
+    const juce::Rectangle<float> tightArea (121.0f - 14.0f * c, 91.0f - 14.0f * c, 678.0f * c, 489.0f * c);
+
+    struct Case { const juce::Image& image; juce::Rectangle<float> area; float kept; };
+
+    for (const auto& [image, area, kept] : { Case { wide, wideArea, 0.5f }, Case { tight, tightArea, 0.45f } })
+    {
+        SCOPED_TRACE (area.toString());
+        EXPECT_NEAR (keptOf (image, grounded, 400.0f, 300.0f), kept, 0.03f);
+
+        // Two units inside and outside each edge.
+        const auto middle = area.getCentre();
+        for (const auto& [x, y] : { std::pair (area.getX(), middle.y), std::pair (area.getRight(), middle.y),
+                                    std::pair (middle.x, area.getY()), std::pair (middle.x, area.getBottom()) })
+        {
+            const auto inward = middle - juce::Point<float> (x, y);
+            const auto step = inward / inward.getDistanceFromOrigin() * 2.0f;
+            EXPECT_LT (keptOf (image, grounded, x + step.x, y + step.y), kept + 0.15f) << "inside " << x << "," << y;
+            EXPECT_NEAR (keptOf (image, grounded, x - step.x, y - step.y), 1.0f, 0.02f) << "outside " << x << "," << y;
+        }
+    }
 }
 
 TEST (Scenery, TheLightConeFallsFromTheTopAndTheVignetteDarkensTheEdges)

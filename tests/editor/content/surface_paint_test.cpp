@@ -179,9 +179,11 @@ TEST_F (SurfacePaint, GlassCardsShowTheBlurredSceneryThroughTheirTint)
     for (const auto p : { juce::Point<int> (818, 300), juce::Point<int> (1166, 300), juce::Point<int> (400, 530) })
         EXPECT_TRUE (kova::test::coloursNear (throughGrey.getPixelAt (p.x, p.y), expected, 1)) << p.toString();
 
-    // Outside the card's rounded corner the scenery shows as it is.
+    // Outside the card's rounded corner the scenery shows as it is: (816, 80)
+    // lies just outside a corner of 18 units, inside any much tighter one.
     const auto scenery = content->background2x.rescaled (1200, 700, juce::Graphics::mediumResamplingQuality);
     EXPECT_TRUE (kova::test::coloursNear (image.getPixelAt (813, 77), scenery.getPixelAt (813, 77), 4));
+    EXPECT_TRUE (kova::test::coloursNear (image.getPixelAt (816, 80), scenery.getPixelAt (816, 80), 4));
     EXPECT_FALSE (kova::test::coloursNear (image.getPixelAt (830, 300), scenery.getPixelAt (830, 300), 4));
 }
 
@@ -307,6 +309,35 @@ TEST_F (VibratingString, LiesOnItsPathFromTheFretToTheBridge)
         EXPECT_LT (difference (dot, accent), difference (pixelHolding (silent, g.fretPoint), accent) / 2)
             << dot.toDisplayString (true);
     }
+}
+
+TEST_F (VibratingString, GlowsSevenUnitsWide)
+{
+    const auto silent = paintSounding (0.0f, 45.0f, 2);
+    const auto sounding = paintSounding (1.0f, 45.0f, 2);
+    const auto g = kova::ui::stringGeometry (45.0f, 1.0f, 2);
+    const auto d = g.bridge - g.fretPoint;
+    const auto length = std::hypot (d.x, d.y);
+    const auto along = d / length;
+    const juce::Point<float> normal (-along.y, along.x);
+
+    // The pixels the sounding string changes along the middle of its length
+    // (s from 0.3 to 0.7, clear of the dot and the ends): the glow's width
+    // times that length, with about one more pixel of antialiased rim.
+    int changed = 0;
+
+    for (int y = 60; y < 510; ++y)
+        for (int x = 30; x < 800; ++x)
+        {
+            const auto offset = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) - g.fretPoint;
+            const auto s = (offset.x * along.x + offset.y * along.y) / length;
+            const auto across = offset.x * normal.x + offset.y * normal.y;
+
+            if (s >= 0.3f && s < 0.7f && std::abs (across) < 12.0f)
+                changed += sounding.getPixelAt (x, y) != silent.getPixelAt (x, y) ? 1 : 0;
+        }
+
+    EXPECT_NEAR ((float) changed / (0.4f * length), 7.0f + 1.0f, 0.7f);
 }
 
 TEST_F (VibratingString, TheSynthesisedStylesDrawTheirCoreInTheAccent)
