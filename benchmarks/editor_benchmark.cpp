@@ -1,6 +1,7 @@
 // What the editor costs the message thread: a full frame painted into a
 // software image, the repaint work of one animation tick while a note
-// sounds, and opening the editor (its surface, layout and cached images).
+// sounds, the keyboard's share of that tick, and opening the editor (its
+// surface, layout and cached images).
 //
 // Targets: a full frame within 8 ms at 1200 x 700, a tick's work within
 // 2 ms, opening within 300 ms.
@@ -70,6 +71,27 @@ void tickWhileSounding (benchmark::State& state)
     }
 }
 
+// The keyboard alone, as a tick repaints it with a few keys down: every
+// key drawn afresh, or the unlit white keys copied from their image.
+void keyboard (benchmark::State& state)
+{
+    const auto editor = openEditor (1200);
+    auto& keys = editor->content->keys;
+    keys.drawFromUnlitImage = state.range (0) != 0;
+    soundingProcessor().keyboardState.noteOn (1, 40, 0.8f);
+    soundingProcessor().keyboardState.noteOn (1, 42, 0.8f);
+    juce::Image frame (juce::Image::ARGB, keys.getWidth(), keys.getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        keys.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (frame.getPixelAt (40, 30));
+    }
+
+    soundingProcessor().keyboardState.allNotesOff (0);
+}
+
 void openTheEditor (benchmark::State& state)
 {
     const bool pictureCached = state.range (0) != 0;
@@ -94,6 +116,7 @@ void openTheEditor (benchmark::State& state)
 
 BENCHMARK (fullFrame)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWhileSounding)->Unit (benchmark::kMillisecond);
+BENCHMARK (keyboard)->ArgName ("fromImage")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (openTheEditor)->ArgName ("pictureCached")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 } // namespace

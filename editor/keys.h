@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <optional>
+
 class KovaProcessor;
 
 namespace kova::ui
@@ -51,8 +54,42 @@ public:
 
     static bool isBlack (int note) noexcept;
 
+    /** On (the default), the white keys are drawn once, unlit, into an image
+        at the pixel scale and the offset between pixels that the keyboard is
+        shown at; a paint copies that image and draws only the pressed white
+        keys and the black keys afresh. Off, every paint draws every key.
+        Where the copy could not give the same pixels (white keys shown too
+        small to keep a pixel apart, a keyboard rotated or stretched by the
+        components above it) every key is drawn. */
+    bool drawFromUnlitImage = true;
+
+    /** The unlit white keys as last drawn for the image path; null until a
+        paint has taken that path. */
+    const juce::Image& getUnlitImage() const noexcept { return unlit.image; }
+
 private:
+    static constexpr int numKeys = highestNote - lowestNote + 1;
+    using LitKeys = std::array<bool, (size_t) numKeys>;
+
+    /** The white keys, unlit, as they land on the pixel grid at one scale
+        and one sub-pixel offset of the keyboard's origin. */
+    struct UnlitImage
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        juce::Point<float> phase;
+        int width = 0, height = 0;
+        std::array<int, (size_t) numWhiteKeys + 1> columns {};
+    };
+
     float whiteKeyWidth() const noexcept { return (float) getWidth() / (float) numWhiteKeys; }
+
+    void paintWhiteKey (juce::Graphics&, int note, bool lit) const;
+    void paintBlackKey (juce::Graphics&, int note, bool lit) const;
+    bool paintOverUnlitImage (juce::Graphics&, const LitKeys&);
+    std::optional<juce::Point<float>> subPixelOrigin (float deviceScale) const;
+
+    UnlitImage unlit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keys)
 };

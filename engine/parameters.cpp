@@ -39,9 +39,20 @@ namespace
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
     }
 
+    /** A switch reports its value snapped to off or on. JUCE's switch keeps
+        whatever normalised value a host sets (0.46, say) while the tree
+        stores it snapped, so a restored state that matches the snapped value
+        changed nothing and the host read the stale 0.46 back. */
+    struct SwitchParameter final : juce::AudioParameterBool
+    {
+        using juce::AudioParameterBool::AudioParameterBool;
+
+        float getValue() const override { return get() ? 1.0f : 0.0f; }
+    };
+
     void addBoolParameter (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+        layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { id, 1 }, name, defaultValue));
     }
 
     void addFloatParameter (Layout& layout, const juce::String& id, const juce::String& name,

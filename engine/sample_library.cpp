@@ -1,10 +1,13 @@
 #include "engine/sample_library.h"
+#include "framework/input_guards.h"
 #include "framework/shell_folders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace kova
@@ -29,58 +32,146 @@ namespace
         return documents.getChildFile ("NUBARO").getChildFile ("KOVA");
     }
 
-    // Decodes one take; nothing when the file cannot be read or is too short
-    // to interpolate and measure.
-    /** A file named by "index.json", or none when the name leads outside the
-        set's folder: a set fetched from elsewhere must not make the instrument
-        read whatever else the user's files hold. */
+    /** A file named by "index.json", or none when it lies outside the set's
+        folder (by its name or through a link): a set fetched from elsewhere
+        must not make the instrument read whatever else the user's files
+        hold. */
     juce::File fileInSet (const juce::File& folder, const juce::String& name)
     {
         const auto file = folder.getChildFile (name);
-        return file.isAChildOf (folder) ? file : juce::File();
+        return zel::liesInside (file, folder) ? file : juce::File();
     }
 
+    // Texts of loads that failed for want of memory or for another error
+    // thrown while decoding.
+    constexpr const char* outOfMemoryError = "Memoria insuficiente para cargar las muestras";
+    constexpr const char* decodingError = "No se pudieron cargar las muestras";
+
+    /** The stored samples folder is one path. */
+    constexpr juce::int64 maxStoredPathBytes = 64 << 10;
+
+    /** An index of thousands of takes takes a few hundred kilobytes. */
+    constexpr juce::int64 maxIndexBytes = 64 << 20;
+
+    /** Photos are shown a few hundred pixels wide; a header may declare any
+        size, and the decoder allocates what it declares. */
+    constexpr juce::int64 maxPhotoPixels = 40'000'000;
+
+    /** The most frames a take file can hold. Formats that store samples as
+        they are hold no more than their bytes allow, whatever the header
+        claims (beyond that the reader only pads with zeros). Compressed
+        formats are held to a generous ratio, with a floor so that short,
+        highly compressible takes always pass. */
+    juce::int64 framesTheFileCanHold (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                                      juce::int64 fileBytes)
+    {
+        bool compressed = true;
+
+        for (auto* format : formats)
+            if (format->getFormatName() == reader.getFormatName())
+                compressed = format->isCompressed();
+
+        if (compressed)
+            return juce::jmax ((juce::int64) 1 << 20, fileBytes * 64);
+
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8);
+        return bytesPerFrame > 0 ? fileBytes / bytesPerFrame : 0;
+    }
+
+    /** Decodes one take; nothing when the file cannot be read or is too short
+        to interpolate and measure. Samples that are not finite numbers
+        become silence: one would poison every filter it passes through. */
     std::optional<Sample> readTake (juce::AudioFormatManager& formats, const juce::File& file)
     {
+        if (! zel::isRegularFile (file))
+            return std::nullopt;
+
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < minimumFrames
-            || reader->lengthInSamples > std::numeric_limits<int>::max() - 4)
+        if (reader == nullptr || reader->numChannels < 1)
             return std::nullopt;
 
-        const auto length = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
+        const auto frames = juce::jmin (reader->lengthInSamples, framesTheFileCanHold (formats, *reader, file.getSize()));
 
-        if (! reader->read (&buffer, 0, length, 0, true, true))
+        if (frames < minimumFrames || frames > std::numeric_limits<int>::max() - 4)
             return std::nullopt;
+
+        const auto length = (int) frames;
+        std::vector<float> samples;
+        samples.reserve ((size_t) length + 4);
+        samples.push_back (0.0f);
+
+        // Read in pieces of at most a million values, so that a file of many
+        // channels never needs a buffer of all of them at once.
+        const int piece = juce::jmax (1, (1 << 20) / (int) reader->numChannels);
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, juce::jmin (piece, length));
+
+        for (int start = 0; start < length; start += piece)
+        {
+            const int n = juce::jmin (piece, length - start);
+
+            if (! reader->read (&buffer, 0, n, start, true, true))
+                return std::nullopt;
+
+            const float* source = buffer.getReadPointer (0);
+
+            for (int i = 0; i < n; ++i)
+                samples.push_back (std::isfinite (source[i]) ? source[i] : 0.0f);
+        }
+
+        // One zero before the take and three after it, so every four-point
+        // read near either end finds its neighbours.
+        samples.insert (samples.end(), 3, 0.0f);
 
         Sample take;
         take.length = length;
 
-        // One zero before the take and three after it, so every four-point
-        // read near either end finds its neighbours.
-        const float* source = buffer.getReadPointer (0);
-        take.data.reserve ((size_t) length + 4);
-        take.data.push_back (0.0f);
-        take.data.insert (take.data.end(), source, source + length);
-        take.data.insert (take.data.end(), 3, 0.0f);
-
-        take.rms.reserve ((size_t) ((length + Sample::blockSize - 1) / Sample::blockSize));
+        std::vector<float> levels;
+        levels.reserve ((size_t) ((length + Sample::blockSize - 1) / Sample::blockSize));
 
         for (int b = 0; b < length; b += Sample::blockSize)
         {
             const int n = juce::jmin (Sample::blockSize, length - b);
             double sum = 0.0;
 
-            for (int k = 0; k < n; ++k)
-                sum += (double) source[b + k] * (double) source[b + k];
+            for (int k = 1; k <= n; ++k)
+                sum += (double) samples[(size_t) (b + k)] * (double) samples[(size_t) (b + k)];
 
             const auto level = (float) std::sqrt (sum / n);
-            take.rms.push_back (level);
+            levels.push_back (level);
             take.peakRms = juce::jmax (take.peakRms, level);
         }
 
+        take.data = std::move (samples);
+        take.rms = std::move (levels);
         return take;
+    }
+
+    /** A photo decoded, unless its header declares more pixels than any
+        photo needs. */
+    juce::Image readPhoto (const juce::File& file)
+    {
+        const auto size = zel::declaredImageSize (file);
+
+        if (! size || size->width <= 0 || size->height <= 0 || size->width * size->height > maxPhotoPixels)
+            return {};
+
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    /** "root" as an int; a number beyond the int range saturates rather
+        than wrapping to the far end. */
+    int readRoot (const juce::var& value)
+    {
+        if (! value.isDouble())
+            return (int) value;
+
+        const auto d = (double) value;
+
+        if (std::isnan (d))
+            return 40;
+
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
     }
 
     // The root nearest to a note among a list's takes, at most maxDistance
@@ -88,11 +179,13 @@ namespace
     std::optional<int> nearestRoot (const std::vector<Sample>& takes, int note, int maxDistance)
     {
         std::optional<int> best;
-        int bestDistance = std::numeric_limits<int>::max();
+        auto bestDistance = std::numeric_limits<std::int64_t>::max();
 
         for (const auto& take : takes)
         {
-            const int distance = std::abs (take.root - note);
+            // In 64 bits: a root near the ends of the int range must not wrap
+            // round to a small distance.
+            const auto distance = std::abs ((std::int64_t) take.root - note);
 
             if (distance > maxDistance)
                 continue;
@@ -120,7 +213,9 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
         return false;
     }
 
-    const auto index = juce::JSON::parse (folder.getChildFile ("index.json").loadFileAsString());
+    // Unreadable, oversized or too deeply nested, the index counts as no JSON.
+    const auto text = zel::readTextFile (folder.getChildFile ("index.json"), maxIndexBytes);
+    const auto index = text ? zel::parseJsonText (*text) : juce::var();
 
     sampleRate = (double) index.getProperty ("sr", 44100.0);
 
@@ -138,7 +233,7 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
         const auto photoFile = fileInSet (folder, credit.getProperty ("photo", {}).toString());
 
         if (photoFile.existsAsFile())
-            photo = juce::ImageFileFormat::loadFrom (photoFile);
+            photo = readPhoto (photoFile);
     }
     else
     {
@@ -156,6 +251,10 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
         return false;
     }
 
+    // Every file is decoded once, however many entries name it (by whatever
+    // path); the entries share its samples.
+    std::map<juce::String, std::optional<Sample>> decoded;
+
     for (const auto& modeObject : *modeList)
     {
         const int mode = modeForKey (modeObject.getProperty ("key", {}).toString());
@@ -169,15 +268,19 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
             if (owner != nullptr && owner->threadShouldExit())
                 return false;
 
-            const int root = (int) entry.getProperty ("root", 40);
-            const auto dyn = (float) entry.getProperty ("dyn", 0.0);
             const auto file = fileInSet (folder, entry.getProperty ("f", {}).toString());
+            const auto key = zel::resolveLinks (file).getFullPathName();
 
-            if (auto take = readTake (formats, file))
+            auto known = decoded.find (key);
+
+            if (known == decoded.end())
+                known = decoded.emplace (key, readTake (formats, file)).first;
+
+            if (const auto& take = known->second)
             {
-                take->root = root;
-                take->dyn = dyn;
-                modes[mode].push_back (std::move (*take));
+                modes[mode].push_back (*take);
+                modes[mode].back().root = readRoot (entry.getProperty ("root", 40));
+                modes[mode].back().dyn = (float) entry.getProperty ("dyn", 0.0);
                 ++count;
             }
         }
@@ -329,7 +432,8 @@ juce::File userDataFolder()
 
 bool folderHasIndex (const juce::File& folder)
 {
-    return folder.getChildFile ("index.json").existsAsFile();
+    // A pipe of that name would block the loader for ever.
+    return zel::isRegularFile (folder.getChildFile ("index.json"));
 }
 
 juce::File findLibraryFolder()
@@ -349,7 +453,9 @@ juce::File findLibraryFolder (const juce::File& userDocuments, const juce::File&
     const auto userData = dataFolderUnder (userDocuments);
     juce::Array<juce::File> candidates;
 
-    const auto stored = userData.getChildFile ("carpeta_muestras.txt").loadFileAsString().trim();
+    // Read as any file from outside: a pipe of that name would block the
+    // first instrument's construction for ever.
+    const auto stored = zel::readTextFile (userData.getChildFile ("carpeta_muestras.txt"), maxStoredPathBytes).value_or ("").trim();
 
     if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
         candidates.add (juce::File (stored));
@@ -456,14 +562,44 @@ void SharedLibrary::run()
             continue;
         }
 
-        auto set = std::make_unique<LibraryData>();
-        const bool loaded = set->load (folder, this);
+        // Whatever a load throws (out of memory above all: a set can hold
+        // more than the machine has) fails that load alone; the loader stays
+        // to serve the next request.
+        std::unique_ptr<LibraryData> set;
+        juce::String error;
+
+        try
+        {
+            set = std::make_unique<LibraryData>();
+
+            if (set->load (folder, this))
+            {
+                // Room to publish it, made now so that publishing cannot throw.
+                const juce::ScopedLock sl (lock);
+                loadedSets.reserve (loadedSets.size() + 1);
+            }
+            else
+            {
+                error = set->error;
+                set.reset();
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            set.reset();
+            error = outOfMemoryError;
+        }
+        catch (...)
+        {
+            set.reset();
+            error = decodingError;
+        }
 
         const juce::ScopedLock sl (lock);
         loadedFolder = folder;
-        lastError = loaded ? juce::String() : set->error;
+        lastError = error;
 
-        if (loaded)
+        if (set != nullptr)
         {
             current = set.get();
             loadedSets.push_back (std::move (set));

@@ -11,6 +11,48 @@
 namespace kova
 {
 
+/** Floats shared by every take that one audio file serves: a file that
+    "index.json" names many times is decoded, and held, once.
+
+    Read like a std::vector<float>. Written like one too while a take is
+    being built (copies share until one of them is written, which then gets
+    its own); a published set is only ever read.
+*/
+class SharedSamples
+{
+public:
+    SharedSamples() = default;
+    SharedSamples (std::vector<float> samples) : values (std::make_shared<std::vector<float>> (std::move (samples))) {}
+    SharedSamples (std::initializer_list<float> samples) : SharedSamples (std::vector<float> (samples)) {}
+
+    const float* data() const noexcept          { return values != nullptr ? values->data() : nullptr; }
+    size_t size() const noexcept                { return values != nullptr ? values->size() : 0; }
+    bool empty() const noexcept                 { return size() == 0; }
+    float operator[] (size_t i) const noexcept  { return (*values)[i]; }
+    float front() const noexcept                { return values->front(); }
+    float back() const noexcept                 { return values->back(); }
+    const float* begin() const noexcept         { return data(); }
+    const float* end() const noexcept           { return data() + size(); }
+
+    float& operator[] (size_t i)                { return own()[i]; }
+    float& back()                               { return own().back(); }
+    void assign (size_t n, float value)         { own().assign (n, value); }
+    void push_back (float value)                { own().push_back (value); }
+
+private:
+    std::vector<float>& own()
+    {
+        if (values == nullptr)
+            values = std::make_shared<std::vector<float>>();
+        else if (values.use_count() > 1)
+            values = std::make_shared<std::vector<float>> (*values);
+
+        return *values;
+    }
+
+    std::shared_ptr<std::vector<float>> values;
+};
+
 /** One recorded take, held completely in memory.
 
     The take's samples sit between one leading and three trailing zeros, so
@@ -18,8 +60,8 @@ namespace kova
 */
 struct Sample
 {
-    std::vector<float> data;  // length + 4 values; take sample i is data[i + 1]
-    std::vector<float> rms;   // RMS of each block of 441 take samples
+    SharedSamples data;  // length + 4 values; take sample i is data[i + 1]
+    SharedSamples rms;   // RMS of each block of 441 take samples
     int root = 40;
     int length = 0;
     float dyn = 0.0f;

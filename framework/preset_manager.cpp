@@ -1,5 +1,8 @@
 #include "framework/preset_manager.h"
+#include "framework/input_guards.h"
 #include "framework/shell_folders.h"
+
+#include <cmath>
 
 namespace zel
 {
@@ -128,7 +131,16 @@ void PresetManager::stepPreset (int delta)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    auto xml = juce::XmlDocument::parse (file);
+    // Preset files are shared and downloaded: only a regular file of a
+    // preset's size is read (a pipe would block, a huge file would take
+    // seconds and gigabytes), and it is parsed from its text alone, so that
+    // no document type can make the parser read other files.
+    const auto text = readTextFile (file, maxFileBytes);
+
+    if (! text)
+        return false;
+
+    auto xml = parseXmlText (*text);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
@@ -144,7 +156,12 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         if (p == nullptr || isKept (id))
             continue;
 
-        applyPlainValue (*p, (float) child->getStringAttribute ("v").getDoubleValue());
+        const auto value = (float) child->getStringAttribute ("v").getDoubleValue();
+
+        // "nan" and "inf" read as numbers; they would reach the sound as they
+        // are and be saved back, so such a value leaves its parameter alone.
+        if (std::isfinite (value))
+            applyPlainValue (*p, value);
     }
 
     if (readExtraState)

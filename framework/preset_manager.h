@@ -65,7 +65,8 @@ public:
     void stepPreset (int delta);
 
     /** Applies a user preset file; false (and nothing changed) unless the file
-        is XML with the root "ZELPRESET". */
+        is a regular file of at most maxFileBytes holding XML with the root
+        "ZELPRESET". A value that is not a finite number is skipped. */
     bool loadPresetFile (const juce::File& file);
 
     /** Saves the current parameter values under the name typed into the save
@@ -127,6 +128,10 @@ public:
     /** Root tag and file extension of the user preset files. */
     static constexpr const char* rootTag = "ZELPRESET";
     static constexpr const char* fileExtension = ".zelp";
+
+    /** Larger files are refused unread; a preset of twenty parameters takes
+        about a kilobyte. */
+    static constexpr juce::int64 maxFileBytes = 1 << 20;
 
     Presenter presenter = Presenter::onScreen();
 

@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include <limits>
+
 namespace kova::test
 {
 namespace
@@ -106,6 +108,21 @@ TEST (NoteMapBuild, OwnTakesAtATieAreLowerRootFirstAndDontFallBack)
     const auto& map = set->noteMaps[1][42];
     EXPECT_EQ (map.sourceMode, 1);
     EXPECT_EQ (map.candidates, (std::vector<int> { 1 }));
+}
+
+TEST (NoteMapBuild, RootsAtTheEndsOfTheIntRangeAreFarFromEveryNote)
+{
+    // The distance from note 0 to the lowest int does not fit an int.
+    const auto set = setOf ({ { 0, std::numeric_limits<int>::min() }, { 0, std::numeric_limits<int>::max() }, { 0, 40 },
+                              { 1, std::numeric_limits<int>::min() } });
+
+    for (int n = 0; n < LibraryData::numNotes; ++n)
+    {
+        const auto expected = std::abs (n - 40) <= 12 ? std::vector<int> { 2 } : std::vector<int>();
+        EXPECT_EQ (set->noteMaps[0][n].candidates, expected) << n;
+        EXPECT_EQ (set->noteMaps[1][n].sourceMode, 0) << n;
+        EXPECT_EQ (set->realPartner[n], std::abs (n - 40) <= 1 ? 2 : -1) << n;
+    }
 }
 
 TEST (NoteMapBuild, PartnersComeFromThePlayedNote)
@@ -237,7 +254,8 @@ TEST_F (PickTest, AClearWinnerPlaysEveryTimeWithoutTouchingTheState)
     // Targets: velocity 0.65 -> 0, 1.0 -> 4.2, 0 -> -7.8.
     for (const auto& c : { ClearCase { 0.65f, { 0.0f, 5.0f, 9.0f }, 0 },
                            ClearCase { 1.0f, { 0.0f, 4.0f, 8.0f }, 1 },     // 0.2 against 3.8
-                           ClearCase { 0.0f, { 4.0f, -4.0f, 0.0f }, 1 } })  // 3.8 against 7.8
+                           ClearCase { 0.0f, { 4.0f, -4.0f, 0.0f }, 1 },    // 3.8 against 7.8
+                           ClearCase { 0.65f, { 3.0f, 0.0f, 9.0f }, 1 } })  // a gap of exactly 3 is no near tie
     {
         const auto set = setOf ({ { 0, 40, c.dyns[0] }, { 0, 40, c.dyns[1] }, { 0, 40, c.dyns[2] } });
         rng = 12345;

@@ -1,11 +1,26 @@
 #include "library_fixture.h"
+#include "tests/support/fifo_probe.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include <limits>
+#include <map>
+#include <unistd.h>
 
 namespace kova::test
 {
 namespace
 {
+
+/** Writes an image file, a PNG unless another format is named. */
+template <typename Format = juce::PNGImageFormat>
+void writeImage (const juce::File& file, const juce::Image& image)
+{
+    auto out = file.createOutputStream();
+    ASSERT_NE (out, nullptr);
+    ASSERT_TRUE (Format().writeImageToStream (image, *out));
+}
 
 struct SampleSetTest : ::testing::Test
 {
@@ -173,7 +188,8 @@ TEST_F (SampleSetTest, ASilentTakeKeepsTheLevelFloor)
     largoIndex (R"({"f": "t.wav"})");
 
     ASSERT_TRUE (load());
-    EXPECT_EQ (set.modes[0][0].rms, (std::vector<float> { 0.0f, 0.0f }));
+    const auto& rms = set.modes[0][0].rms;
+    EXPECT_EQ (std::vector<float> (rms.begin(), rms.end()), (std::vector<float> { 0.0f, 0.0f }));
     EXPECT_FLOAT_EQ (set.modes[0][0].peakRms, 1.0e-6f);
 }
 
@@ -292,11 +308,7 @@ TEST_F (SampleSetTest, APhotoInASubFolderIsDecoded)
     juce::Image image (juce::Image::RGB, 12, 8, true);
     image.setPixelAt (3, 2, juce::Colours::orange);
     (dir / "img").createDirectory();
-    {
-        auto out = (dir / "img/foto.png").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage (dir / "img/foto.png", image);
     writeTake (dir / "a.wav", 100);
     writeIndex (dir.folder, R"({"credit": {"name": "Ana", "photo": "img/foto.png"},
                                 "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
@@ -323,12 +335,7 @@ TEST_F (SampleSetTest, NamesLeadingOutOfTheSetFolderAreSkipped)
     // A take and a photo that sit beside the set, not in it.
     TempFolder outside;
     writeTake (outside / "stray.wav", 100);
-    juce::Image image (juce::Image::RGB, 4, 4, true);
-    {
-        auto out = (outside / "foto.png").createOutputStream();
-        ASSERT_NE (out, nullptr);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, *out));
-    }
+    writeImage (outside / "foto.png", juce::Image (juce::Image::RGB, 4, 4, true));
 
     const auto up = "../" + outside.folder.getFileName() + "/";
     writeTake (dir / "a.wav", 100);
@@ -366,9 +373,9 @@ Sample takeOf (std::vector<float> samples)
 {
     Sample take;
     take.length = (int) samples.size();
-    take.data.push_back (0.0f);
-    take.data.insert (take.data.end(), samples.begin(), samples.end());
-    take.data.insert (take.data.end(), 3, 0.0f);
+    samples.insert (samples.begin(), 0.0f);
+    samples.insert (samples.end(), 3, 0.0f);
+    take.data = std::move (samples);
     return take;
 }
 
@@ -418,6 +425,291 @@ TEST (SampleLevels, LookupsClampToTheCurve)
     for (const auto& c : { Case { -5.0, 0.1f }, Case { -1.0e12, 0.1f }, Case { 0.0, 0.1f }, Case { 440.9, 0.1f },
                            Case { 441.0, 0.2f }, Case { 999.0, 0.3f }, Case { 1323.0, 0.3f }, Case { 1.0e12, 0.3f } })
         EXPECT_EQ (take.rmsAt (c.pos), c.expected) << c.pos;
+}
+
+//==============================================================================
+// Hostile sets: what a folder fetched from elsewhere may hold.
+namespace hostile
+{
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        EXPECT_TRUE (file.loadFileAsData (data));
+        return data;
+    }
+
+    void putLittleEndian (juce::MemoryBlock& data, size_t at, juce::uint32 value)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            data[at + i] = (char) (value >> (8 * i));
+    }
+
+    /** A WAV file whose data chunk claims another number of bytes. */
+    void claimDataBytes (const juce::File& file, juce::uint32 bytes)
+    {
+        auto data = bytesOf (file);
+        const auto text = std::string (static_cast<const char*> (data.getData()), data.getSize());
+        const auto chunk = text.find ("data");
+        ASSERT_NE (chunk, std::string::npos);
+        putLittleEndian (data, chunk + 4, bytes);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    }
+
+    /** A FLAC file whose stream information claims 2^32 - 1 frames. */
+    void claimFlacFrames (const juce::File& file)
+    {
+        auto data = bytesOf (file);
+        ASSERT_EQ (std::string (static_cast<const char*> (data.getData()), 4), "fLaC");
+        data[21] = (char) (data[21] & 0xf0);   // the top four of the 36 bits
+
+        for (size_t i = 22; i < 26; ++i)
+            data[i] = (char) 0xff;
+
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    }
+
+    /** A GIF whose first image declares the given size, with one pixel of data. */
+    void writeGif (const juce::File& file, int width, int height)
+    {
+        juce::MemoryOutputStream out;
+        out << "GIF89a";
+        out.writeShort ((short) width);
+        out.writeShort ((short) height);
+        out.writeByte ((char) 0x80);   // a global palette of two colours
+        out.writeByte (0);
+        out.writeByte (0);
+
+        for (const int c : { 0, 0, 0, 255, 128, 0 })
+            out.writeByte ((char) c);
+
+        out << ",";
+        out.writeShort (0);
+        out.writeShort (0);
+        out.writeShort ((short) width);
+        out.writeShort ((short) height);
+        out.writeByte (0);
+
+        for (const int b : { 2, 2, 0x4c, 0x01, 0, (int) ';' })   // code size, one block of image data, the end
+            out.writeByte ((char) b);
+
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+}
+
+struct ClaimCase
+{
+    const char* what;
+    const char* file;
+    std::function<void (const juce::File&)> damage;
+};
+
+struct TakeClaims : SampleSetTest, ::testing::WithParamInterface<ClaimCase> {};
+
+// A take is bounded by what its file holds, whatever its header claims: a
+// 1 kB file claiming 2^28 frames must not take a gigabyte.
+TEST_P (TakeClaims, AreBoundedByTheFile)
+{
+    const auto& param = GetParam();
+    const auto file = dir / param.file;
+    ASSERT_TRUE (writeAudioFile (file, makeAudio (300, [] (int i) { return (float) (i % 50) / 100.0f; })));
+    param.damage (file);
+    largoIndex (juce::String ("{\"f\": \"") + param.file + "\"}");
+
+    ASSERT_TRUE (load()) << set.error;
+    ASSERT_EQ (set.count, 1);
+    const auto& take = set.modes[0][0];
+
+    // The frames that are there are all read, and a file of a few hundred
+    // bytes makes a take of a few megabytes at most.
+    ASSERT_LT (file.getSize(), 2000);
+    EXPECT_GE (take.length, juce::jmin (300, (int) (file.getSize() / 3) - 20));
+    EXPECT_LE (take.length, 2 << 20);
+
+    for (int i = 0; i < juce::jmin (take.length, 200); ++i)
+        ASSERT_NEAR (take.data[(size_t) i + 1], (float) (i % 50) / 100.0f, 1.0e-5f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Headers, TakeClaims,
+    ::testing::Values (
+        ClaimCase { "a WAV claiming 2^28 frames", "a.wav", [] (const juce::File& f) { hostile::claimDataBytes (f, 3u << 28); } },
+        ClaimCase { "a WAV claiming 2^31 frames", "b.wav", [] (const juce::File& f) { hostile::claimDataBytes (f, 0xfffffffcu); } },
+        ClaimCase { "a WAV cut short", "c.wav", [] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), f.getSize() - 300), 0); } },
+        ClaimCase { "a FLAC claiming 2^32 frames", "d.flac", [] (const juce::File& f) { hostile::claimFlacFrames (f); } }),
+    [] (const auto& info) { return juce::String (info.param.what).replaceCharacter (' ', '_').replaceCharacter ('^', 'e').toStdString(); });
+
+TEST_F (SampleSetTest, SamplesThatAreNotFiniteBecomeSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const std::map<int, float> poison { { 3, nan }, { 10, inf }, { 99, -inf }, { 450, nan } };
+
+    // A float WAV holds any bit pattern.
+    juce::WavAudioFormat wav;
+    {
+        std::unique_ptr<juce::OutputStream> out ((dir / "f.wav").createOutputStream().release());
+        ASSERT_NE (out, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 44100.0, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+
+        auto audio = makeAudio (500, [&] (int i) { return poison.count (i) != 0 ? poison.at (i) : 0.25f; });
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+    largoIndex (R"({"f": "f.wav"})");
+
+    ASSERT_TRUE (load());
+    const auto& take = set.modes[0][0];
+    ASSERT_EQ (take.length, 500);
+
+    for (int i = 0; i < take.length; ++i)
+        ASSERT_EQ (take.data[(size_t) i + 1], poison.count (i) != 0 ? 0.0f : 0.25f) << i;
+
+    for (const float level : take.rms)
+        EXPECT_TRUE (std::isfinite (level));
+
+    EXPECT_TRUE (std::isfinite (take.peakRms));
+}
+
+TEST_F (SampleSetTest, AFileListedManyTimesIsDecodedOnce)
+{
+    writeTake (dir / "t.wav", 1000);
+    (dir / "sub").createDirectory();
+    ASSERT_TRUE ((dir / "t.wav").createSymbolicLink (dir / "alias.wav", true));
+
+    // 2000 entries under four names of the same file, at roots and levels of their own.
+    juce::String samples;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const char* names[] = { "t.wav", "./t.wav", "sub/../t.wav", "alias.wav" };
+        samples << (i > 0 ? "," : "") << "{\"root\": " << (20 + i % 60) << ", \"dyn\": " << (i % 7)
+                << ", \"f\": \"" << names[i % 4] << "\"}";
+    }
+
+    largoIndex (samples);
+
+    ASSERT_TRUE (load());
+    ASSERT_EQ (set.count, 2000);
+    const auto& first = set.modes[0][0];
+
+    for (const auto& take : set.modes[0])
+    {
+        ASSERT_EQ (take.data.data(), first.data.data());
+        ASSERT_EQ (take.rms.data(), first.rms.data());
+        ASSERT_EQ (take.length, 1000);
+    }
+
+    EXPECT_EQ (set.modes[0][1999].root, 20 + 1999 % 60);
+    EXPECT_EQ (set.modes[0][1999].dyn, (float) (1999 % 7));
+}
+
+TEST_F (SampleSetTest, LinksLeadingOutOfTheSetFolderAreRefused)
+{
+    TempFolder outside;
+    writeTake (outside / "stray.wav", 100);
+    writeImage (outside / "foto.png", juce::Image (juce::Image::RGB, 4, 4, true));
+
+    writeTake (dir / "a.wav", 100);
+    ASSERT_TRUE ((outside / "stray.wav").createSymbolicLink (dir / "link.wav", true));
+    ASSERT_TRUE (outside.folder.createSymbolicLink (dir / "elsewhere", true));
+    ASSERT_TRUE ((outside / "foto.png").createSymbolicLink (dir / "foto.png", true));
+    ASSERT_TRUE ((dir / "a.wav").createSymbolicLink (dir / "inside.wav", true));
+
+    writeIndex (dir.folder, R"({"credit": {"photo": "foto.png"},
+                                "modes": [{"key": "largo", "samples": [{"f": "a.wav"}, {"f": "link.wav"}, {"f": "elsewhere/stray.wav"},
+                                                                       {"root": 50, "f": "inside.wav"}]}]})");
+
+    ASSERT_TRUE (load());
+    ASSERT_EQ (set.count, 2);
+    EXPECT_EQ (set.modes[0][1].root, 50);   // a link that stays inside is followed
+    EXPECT_FALSE (set.photo.isValid());
+}
+
+TEST_F (SampleSetTest, PhotosDeclaringMorePixelsThanAnyPhotoAreNotDecoded)
+{
+    writeTake (dir / "a.wav", 100);
+
+    // Each a set of its own; a photo refused is no error.
+    const auto loadWithPhoto = [this] (const juce::String& name)
+    {
+        writeIndex (dir.folder, R"({"credit": {"photo": ")" + name + R"("}, "modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}]})");
+        LibraryData withPhoto;
+        EXPECT_TRUE (withPhoto.load (dir.folder, nullptr));
+        return withPhoto.photo;
+    };
+
+    hostile::writeGif (dir / "small.gif", 5, 3);
+    const auto small = loadWithPhoto ("small.gif");
+    ASSERT_TRUE (small.isValid());
+    EXPECT_EQ (small.getWidth(), 5);
+    EXPECT_EQ (small.getHeight(), 3);
+
+    writeImage<juce::JPEGImageFormat> (dir / "foto.jpg", juce::Image (juce::Image::RGB, 7, 6, true));
+    EXPECT_EQ (loadWithPhoto ("foto.jpg").getWidth(), 7);
+
+    // 20000 x 20000 pixels would take more than a gigabyte to decode into.
+    hostile::writeGif (dir / "huge.gif", 20000, 20000);
+    EXPECT_FALSE (loadWithPhoto ("huge.gif").isValid());
+}
+
+TEST_F (SampleSetTest, RootsBeyondTheIntRangeSaturate)
+{
+    writeTake (dir / "a.wav", 100);
+    largoIndex (R"({"root": 40, "f": "a.wav"}, {"root": 1e10, "f": "a.wav"}, {"root": -1e10, "f": "a.wav"},
+                   {"root": -2147483648, "f": "a.wav"}, {"root": 1e400, "f": "a.wav"})");
+
+    ASSERT_TRUE (load());
+    ASSERT_EQ (set.count, 5);
+    EXPECT_EQ (set.modes[0][1].root, std::numeric_limits<int>::max());
+    EXPECT_EQ (set.modes[0][2].root, std::numeric_limits<int>::min());
+    EXPECT_EQ (set.modes[0][3].root, std::numeric_limits<int>::min());
+    EXPECT_EQ (set.modes[0][4].root, std::numeric_limits<int>::max());
+
+    // None of them is near any note: the low notes find no take.
+    EXPECT_TRUE (set.noteMaps[0][0].candidates.empty());
+    EXPECT_EQ (set.noteMaps[0][28].candidates, std::vector<int> { 0 });
+}
+
+TEST_F (SampleSetTest, AnIndexNestedTooDeeplyIsUnreadable)
+{
+    writeTake (dir / "a.wav", 100);
+    const auto deep = juce::String::repeatedString ("[", 70000) + juce::String::repeatedString ("]", 70000);
+
+    for (const auto& text : { deep, R"({"modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}], "x": )" + deep + "}" })
+    {
+        writeIndex (dir.folder, text);
+        EXPECT_FALSE (load());
+        EXPECT_EQ (set.error, "index.json sin modos");
+    }
+
+    // As deep as a set may nest, it loads.
+    const auto nested = juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60);
+    writeIndex (dir.folder, R"({"modes": [{"key": "largo", "samples": [{"f": "a.wav"}]}], "x": )" + nested + "}");
+    EXPECT_TRUE (load()) << set.error;
+}
+
+TEST_F (SampleSetTest, PipesAreNotRead)
+{
+    writeTake (dir / "a.wav", 100);
+
+    {
+        // A pipe named as a take is skipped without waiting on it.
+        FifoProbe pipe (dir / "pipe.wav");
+        ASSERT_TRUE (pipe.wasMade());
+        largoIndex (R"({"f": "pipe.wav"}, {"f": "a.wav"})");
+        ASSERT_TRUE (load());
+        EXPECT_EQ (set.count, 1);
+        EXPECT_FALSE (pipe.wasOpened());
+    }
+
+    ASSERT_TRUE ((dir / "index.json").deleteFile());
+    FifoProbe pipe (dir / "index.json");
+    ASSERT_TRUE (pipe.wasMade());
+    EXPECT_FALSE (folderHasIndex (dir.folder));
+    EXPECT_FALSE (load());
+    EXPECT_EQ (set.error, "No se encontraron las muestras en " + dir.folder.getFullPathName());
+    EXPECT_FALSE (pipe.wasOpened());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "library_fixture.h"
 #include "engine/processor.h"
+#include "tests/support/fifo_probe.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kova::test
 {
@@ -49,6 +52,19 @@ int threadsNamed (const std::string& name)
     }
 
     return n;
+}
+
+/** The process's virtual memory size in bytes. */
+size_t addressSpaceInUse()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind ("VmSize:", 0) == 0)
+            return (size_t) std::stoull (line.substr (7)) * 1024;
+
+    return 0;
 }
 
 std::vector<juce::String> creditNames (SharedLibrary& library)
@@ -167,6 +183,33 @@ TEST (FolderSearchDocuments, TheUsersDocumentsFolderComesFromHome)
 
     const ScopedEnv set ("KOVA_LIB", (home / "anywhere").getFullPathName().toRawUTF8());
     EXPECT_EQ (findLibraryFolder(), home / "anywhere");
+}
+
+TEST (FolderSearchDocuments, ARelativeEnvironmentFolderIsTakenFromTheWorkingFolder)
+{
+    TempFolder work, user, pub;
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (work.folder.setAsCurrentWorkingDirectory());
+
+    {
+        const ScopedEnv env ("KOVA_LIB", "sets/../mine");
+        EXPECT_EQ (findLibraryFolder (user.folder, pub.folder), work / "mine");
+    }
+
+    previous.setAsCurrentWorkingDirectory();
+}
+
+TEST (FolderSearchDocuments, AStoredChoiceThatIsAPipeIsNotRead)
+{
+    TempFolder user, pub;
+    writeSmallSet (user / "NUBARO/KOVA/Muestras", "A");
+    const ScopedEnv env ("KOVA_LIB", nullptr);
+
+    // The first instrument's construction would wait on it for ever.
+    FifoProbe pipe (user / "NUBARO/KOVA/carpeta_muestras.txt");
+    ASSERT_TRUE (pipe.wasMade());
+    EXPECT_EQ (findLibraryFolder (user.folder, pub.folder), user / "NUBARO/KOVA/Muestras");
+    EXPECT_FALSE (pipe.wasOpened());
 }
 
 TEST (FolderSearchDocuments, FolderHasIndexWantsARegularFile)
@@ -449,9 +492,88 @@ TEST_F (ProcessWideLibrary, ReadersPickWhileSetsAreReplaced)
     EXPECT_EQ (library->current.load()->name, "A");  // the last request
     EXPECT_GE (creditNames (*library).size(), 2u);
 
-    // Going while a load may be running stops the loader cleanly.
-    library->requestLoad (setB.folder);
+}
+
+// A set can need more memory than there is. That load fails with an error
+// the about box can show, and the loader serves the next request.
+TEST_F (ProcessWideLibrary, ALoadOutOfMemoryFailsAndTheLoaderGoesOn)
+{
+   #if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit set here";
+   #endif
+
+    // An 8-bit take of 2^28 frames: the file holds them (as a sparse file
+    // it takes no disk), so decoding it needs a gigabyte of floats.
+    TempFolder huge;
+    {
+        constexpr juce::uint32 frames = 1u << 28;
+        juce::MemoryOutputStream header;
+        header << "RIFF";
+        header.writeInt ((int) (36 + frames));
+        header << "WAVEfmt ";
+        header.writeInt (16);
+        header.writeShort (1);       // PCM
+        header.writeShort (1);       // one channel
+        header.writeInt (44100);
+        header.writeInt (44100);     // bytes per second
+        header.writeShort (1);       // bytes per frame
+        header.writeShort (8);       // bits
+        header << "data";
+        header.writeInt ((int) frames);
+
+        const auto take = huge / "huge.wav";
+        ASSERT_TRUE (take.replaceWithData (header.getData(), header.getDataSize()));
+        ASSERT_EQ (::truncate (take.getFullPathName().toRawUTF8(), (off_t) (44 + frames)), 0);
+        writeIndex (huge.folder, R"({"modes": [{"key": "largo", "samples": [{"f": "huge.wav"}]}]})");
+    }
+
+    SharedLibrary library (setA.folder);
+    ASSERT_TRUE (waitIdle (library));
+    auto* first = library.current.load();
+
+    // Room for what the process holds now and a little more, not for the take.
+    rlimit original {};
+    ASSERT_EQ (::getrlimit (RLIMIT_AS, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = (rlim_t) addressSpaceInUse() + (256u << 20);
+    ASSERT_EQ (::setrlimit (RLIMIT_AS, &limited), 0);
+
+    library.requestLoad (huge.folder);
+    const bool idle = waitIdle (library);
+    ::setrlimit (RLIMIT_AS, &original);
+    ASSERT_TRUE (idle);
+
+    {
+        const juce::ScopedLock sl (library.lock);
+        EXPECT_EQ (library.lastError, "Memoria insuficiente para cargar las muestras");
+        EXPECT_EQ (library.loadedFolder, huge.folder);
+        EXPECT_EQ (library.loadedSets.size(), 1u);
+    }
+
+    EXPECT_EQ (library.current.load(), first);
+
+    library.requestLoad (setB.folder);
+    ASSERT_TRUE (waitIdle (library));
+    EXPECT_EQ (library.current.load()->name, "B");
+    EXPECT_EQ (threadsNamed ("KOVA muestras"), 1);
+}
+
+TEST_F (ProcessWideLibrary, GoingWhileALoadRunsStopsTheLoader)
+{
+    TempFolder big;
+    writeSmallSet (big.folder, "Big", 1000);
+
+    auto library = std::make_shared<SharedLibrary> (setA.folder);
+    ASSERT_TRUE (waitIdle (*library));
+    ASSERT_EQ (threadsNamed ("KOVA muestras"), 1);
+
+    // Once the loader has taken the request, the load is under way.
+    library->requestLoad (big.folder);
+    ASSERT_TRUE (waitUntil ([&] { const juce::ScopedLock sl (library->lock); return ! library->requestPending; }));
+    EXPECT_TRUE (library->loading);
+
     library.reset();
+    EXPECT_EQ (threadsNamed ("KOVA muestras"), 0);
 }
 
 } // namespace

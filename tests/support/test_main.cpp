@@ -1,16 +1,13 @@
 // Entry point of every test executable: the process runs with a private,
 // empty HOME, so nothing a test saves (presets, remembered folders, window
 // sizes) can reach the real user's documents.
-//
-// Components put on the desktop (dialogs, windows) need X's errors ignored
-// the way a JUCE application does; Xlib's default handler would end the
-// process on the first harmless one.
+
+#include "x_errors.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
@@ -29,13 +26,7 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
 
-    // JUCE opens libX11 itself later; this loads the same copy first.
-    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-    {
-        using Handler = int (*) (void*, void*);
-        if (auto setHandler = reinterpret_cast<Handler (*) (Handler)> (::dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-    }
+    kova::test::ignoreXErrors();
 
     int result = 0;
     {

@@ -307,3 +307,130 @@ TEST (CompareSlots, PresetNameIsLeftAlone)
     EXPECT_EQ (p.presets.currentName, "Tumbao");
     EXPECT_EQ (plain (p, "comp"), 0.2f);
 }
+
+//==============================================================================
+TEST (PluginState, ValuesThatAreNotFiniteLeaveTheirParameters)
+{
+    KovaProcessor a;
+    a.setParameterById ("comp", 0.9f);
+    auto xml = xmlOf (saveState (a));
+    ASSERT_NE (xml, nullptr);
+
+    for (const auto& [id, text] : { std::pair { "level", "nan" }, { "tone", "inf" }, { "erel", "-inf" }, { "glide", "1e39" } })
+        xml->getChildByAttribute ("id", id)->setAttribute ("value", text);
+
+    KovaProcessor b;
+    b.setParameterById ("level", -10.0f);
+    b.setParameterById ("glide", 0.3f);
+    const auto before = allValues (b);
+    loadState (b, blockOf (*xml));
+
+    for (const auto* id : { "level", "tone", "erel", "glide" })
+        EXPECT_EQ (plain (b, id), before.at (id)) << id;
+
+    EXPECT_EQ (plain (b, "comp"), 0.9f);
+
+    // Saved again, every value is a number.
+    const auto saved = xmlOf (saveState (b));
+    ASSERT_NE (saved, nullptr);
+
+    for (auto* child : saved->getChildIterator())
+        EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value"))) << child->getStringAttribute ("id");
+
+    EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", "level")->getDoubleAttribute ("value"), -10.0f);
+}
+
+TEST (PluginState, HostileBlocksAreRefusedBeforeTheyAreParsed)
+{
+    KovaProcessor a;
+    a.setParameterById ("drive", 0.7f);
+    const auto good = saveState (a);
+    const auto text = xmlOf (good)->toString (juce::XmlElement::TextFormat().singleLine());
+
+    const auto withText = [] (const juce::String& xmlText)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    // Inserted just before the root's end, after every parameter.
+    const auto inside = [&text] (const juce::String& extra) { return text.replace ("</KOVA>", extra + "</KOVA>"); };
+
+    const juce::MemoryBlock hostile[] = {
+        withText (inside (juce::String::repeatedString ("<A>", 100000) + juce::String::repeatedString ("</A>", 100000))),
+        withText ("<!DOCTYPE KOVA [<!ENTITY a \"&a;\">]>" + inside ("<A v=\"&a;\"/>")),
+        withText ("<!DOCTYPE KOVA SYSTEM \"/dev/zero\">" + text),
+        withText (inside ("<?x?>text")),
+        // Read, the first of a pair counts; written back, the second.
+        withText (inside ("<PARAM id=\"tone\" value=\"0.1\" id=\"comp\" value=\"1e999\"/>")),
+    };
+
+    ASSERT_GT (hostile[0].getSize(), 700000u);
+
+    for (size_t i = 0; i < std::size (hostile); ++i)
+    {
+        KovaProcessor b;
+        loadState (b, hostile[i]);
+        EXPECT_EQ (plain (b, "drive"), 0.0f) << i;
+    }
+
+    // The same text without the hostile part loads.
+    KovaProcessor b;
+    loadState (b, withText (text));
+    EXPECT_EQ (plain (b, "drive"), 0.7f);
+}
+
+TEST (PluginState, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    KovaProcessor a;
+    a.setParameterById ("drive", 0.7f);
+    a.presets.currentName = "PRESETNAME";
+    const auto block = saveState (a);
+
+    // The name replaced by Latin-1 bytes.
+    const std::string latin1 = "Bajo C\xe1lido\xf3\xf3\xf3\xf3";
+    const std::string all (static_cast<const char*> (block.getData()), block.getSize());
+    const auto at = all.find ("PRESETNAME");
+    ASSERT_NE (at, std::string::npos);
+    const std::string replaced = all.substr (0, at) + latin1 + all.substr (at + 10);
+    juce::MemoryBlock changed (replaced.data(), replaced.size());
+    setLengthField (changed, (uint32_t) replaced.size() - 9);
+
+    KovaProcessor b;
+    loadState (b, changed);
+    EXPECT_EQ (plain (b, "drive"), 0.7f);
+    EXPECT_EQ (b.presets.currentName, juce::String::fromUTF8 ("Bajo C\xc3\xa1lido\xc3\xb3\xc3\xb3\xc3\xb3\xc3\xb3"));
+}
+
+// A host may set a switch to any normalised value; it reads back, and a
+// state restores, the switch's on or off. (A validator that set "slide" to
+// 0.46, saved, changed it and restored read 0.46 back where the state said 0.)
+TEST (PluginState, SwitchesReportAndRestoreTheirSnappedValue)
+{
+    for (const auto* id : { "mono", "legato", "slide", "fret" })
+    {
+        KovaProcessor p;
+        auto& s = param (p, id);
+
+        for (const auto& [normalised, snapped] : { std::pair { 0.46f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f }, { 0.2f, 0.0f }, { 1.0f, 1.0f } })
+        {
+            s.setValueNotifyingHost (normalised);
+            EXPECT_EQ (s.getValue(), snapped) << id << " " << normalised;
+            EXPECT_EQ (plain (p, id), snapped) << id << " " << normalised;
+        }
+
+        s.setValueNotifyingHost (0.46f);
+        const auto state = saveState (p);
+        s.setValueNotifyingHost (0.3f);
+        loadState (p, state);
+        EXPECT_EQ (s.getValue(), 0.0f) << id;
+
+        s.setValueNotifyingHost (0.7f);
+        loadState (p, state);
+        EXPECT_EQ (s.getValue(), 0.0f) << id;
+    }
+}

@@ -1,3 +1,4 @@
+#include "tests/support/fifo_probe.h"
 #include "tests/support/processor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@ namespace
         juce::MemoryBlock data;
         EXPECT_TRUE (file.loadFileAsData (data));
         return data.toString().toStdString();
+    }
+
+    /** The text followed by spaces up to a size in bytes. */
+    juce::String padded (const juce::String& text, int bytes)
+    {
+        return text + juce::String::repeatedString (" ", bytes - (int) text.getNumBytesAsUTF8());
     }
 
     juce::StringArray fileNamesIn (const juce::File& folder)
@@ -379,4 +386,103 @@ TEST_F (PresetSavingTest, KeptParameterIsNotWritten)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 19);
     EXPECT_EQ (xml->getChildByAttribute ("id", "level"), nullptr);
+}
+
+//==============================================================================
+TEST_F (PresetFilesTest, ValuesThatAreNotFiniteLeaveTheirParameters)
+{
+    presets.applyPreset (1);
+    const auto before = std::map<std::string, float> { { "tone", plain (processor, "tone") }, { "level", plain (processor, "level") },
+                                                       { "drive", plain (processor, "drive") }, { "glide", plain (processor, "glide") } };
+    HostRecorder host (processor);
+
+    // 1e39 is a finite double but no float.
+    EXPECT_TRUE (load ("Odd.zelp", "<ZELPRESET><P id=\"tone\" v=\"nan\"/><P id=\"level\" v=\"inf\"/>"
+                                   "<P id=\"drive\" v=\"-inf\"/><P id=\"glide\" v=\"1e39\"/>"
+                                   "<P id=\"comp\" v=\"0.7\"/></ZELPRESET>"));
+
+    for (const auto& [id, value] : before)
+        EXPECT_EQ (plain (processor, id), value) << id;
+
+    EXPECT_EQ (plain (processor, "comp"), 0.7f);
+    EXPECT_EQ (host.events, HostRecorder::gesturesFor ({ "comp" }));
+    EXPECT_EQ (presets.currentName, "Odd");
+
+    // Nothing that is not a number reaches what gets saved.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value"))) << child->getStringAttribute ("id");
+}
+
+TEST_F (PresetFilesTest, HostileFilesAreRefusedBeforeTheyAreParsed)
+{
+    const juce::String good = "<P id=\"tone\" v=\"0.9\"/>";
+    const auto nested = juce::String::repeatedString ("<P>", 30000) + good + juce::String::repeatedString ("</P>", 30000);
+
+    struct Case { const char* what; juce::String text; };
+
+    const Case cases[] = {
+        { "elements nested 30000 deep", "<ZELPRESET>" + nested + "</ZELPRESET>" },
+        { "a document type naming a device",
+          "<!DOCTYPE ZELPRESET [<!ENTITY big SYSTEM \"/dev/zero\">]><ZELPRESET>" + good + "<P id=\"x\" v=\"&big;\"/></ZELPRESET>" },
+        { "an entity defined by itself",
+          "<!DOCTYPE ZELPRESET [<!ENTITY a \"&a;\">]><ZELPRESET>" + good + "<P id=\"x\" v=\"&a;\"/></ZELPRESET>" },
+        { "an external document type", "<!DOCTYPE ZELPRESET SYSTEM \"/dev/zero\"><ZELPRESET>" + good + "</ZELPRESET>" },
+        // JUCE's parser goes round a processing instruction followed by text for ever.
+        { "an instruction before text", "<ZELPRESET>" + good + "<?x?>text</ZELPRESET>" },
+        { "an unknown entity hiding elements", "<ZELPRESET><P id=\"a\" v=\"&x\" w=\"<P><P>;\"/>" + good + "</ZELPRESET>" },
+        { "one byte past the size limit", padded ("<ZELPRESET>" + good + "</ZELPRESET>", (int) zel::PresetManager::maxFileBytes + 1) },
+    };
+
+    setPlain (processor, "tone", 0.3f);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (load ("Hostile.zelp", c.text)) << c.what;
+        EXPECT_EQ (plain (processor, "tone"), 0.3f) << c.what;
+        EXPECT_EQ (presets.currentName, "Bass Real") << c.what;
+    }
+}
+
+TEST_F (PresetFilesTest, HandEditedFilesWithinTheLimitsStillLoad)
+{
+    const juce::String body = "<?xml version=\"1.0\"?> <!-- edited by hand --> <ZELPRESET product=\"KOVA &amp; more\">"
+                              "<P <!-- why not --> id=\"tone\" v=\"&#48;.25\"/><Note><![CDATA[<P id=\"drive\" v=\"1\"/>]]></Note>"
+                              "<P id='sub' v='0.5'/></ZELPRESET>";
+
+    // Padded to exactly the largest size that is read.
+    ASSERT_TRUE (load ("Edited.zelp", padded (body, (int) zel::PresetManager::maxFileBytes)));
+    EXPECT_EQ (presetFile ("Edited.zelp").getSize(), zel::PresetManager::maxFileBytes);
+
+    EXPECT_EQ (plain (processor, "tone"), 0.25f);
+    EXPECT_EQ (plain (processor, "sub"), 0.5f);
+    EXPECT_EQ (plain (processor, "drive"), 0.0f);
+    EXPECT_EQ (presets.currentName, "Edited");
+}
+
+TEST_F (PresetFilesTest, OnlyRegularFilesAreRead)
+{
+    setPlain (processor, "tone", 0.3f);
+
+    {
+        // A pipe would block the message thread until something writes to it.
+        FifoProbe pipe (presetFile ("x.zelp"));
+        ASSERT_TRUE (pipe.wasMade());
+        EXPECT_FALSE (presets.loadPresetFile (presetFile ("x.zelp")));
+        EXPECT_FALSE (pipe.wasOpened());
+    }
+
+    ASSERT_TRUE (presetFile ("folder.zelp").createDirectory().wasOk());
+    EXPECT_FALSE (presets.loadPresetFile (presetFile ("folder.zelp")));
+
+    // A link to a preset is as good as the preset.
+    writePreset ("Real.zelp", "<ZELPRESET><P id=\"tone\" v=\"0.8\"/></ZELPRESET>");
+    ASSERT_TRUE (presetFile ("Real.zelp").createSymbolicLink (presetFile ("Link.zelp"), true));
+    EXPECT_TRUE (presets.loadPresetFile (presetFile ("Link.zelp")));
+    EXPECT_EQ (plain (processor, "tone"), 0.8f);
+    EXPECT_EQ (presets.currentName, "Link");
 }

@@ -116,7 +116,8 @@ TEST_F (PresetManagerTest, PresetsFolderIsUnderTheUsersDocuments)
 
 TEST_F (PresetManagerTest, UserFilesAreListedIgnoringCaseAndSorted)
 {
-    for (const auto* name : { "b.zelp", "A.zelp", "c.ZELP", ".hidden.zelp", "notes.txt", "zelp" })
+    // "a" and "B" sort the other way round when case counts.
+    for (const auto* name : { "b.zelp", "A.zelp", "c.ZELP", "B2.zelp", "a1.zelp", ".hidden.zelp", "notes.txt", "zelp" })
         writePreset (name, userPresetText (0.1f));
 
     presetFile ("sub").createDirectory();
@@ -128,7 +129,7 @@ TEST_F (PresetManagerTest, UserFilesAreListedIgnoringCaseAndSorted)
     for (const auto& f : presets.getUserPresetFiles())
         names.add (f.getFileName());
 
-    EXPECT_EQ (names, juce::StringArray ({ ".hidden.zelp", "A.zelp", "b.zelp", "c.ZELP" }));
+    EXPECT_EQ (names, juce::StringArray ({ ".hidden.zelp", "A.zelp", "a1.zelp", "b.zelp", "B2.zelp", "c.ZELP" }));
 }
 
 TEST_F (PresetManagerTest, FactoryNameWinsOverAUserFileOfTheSameName)
