@@ -24,11 +24,8 @@ namespace
     }
 }
 
-float SampleVoice::LevelCursor::read (const Sample& take, double pos, float peak) noexcept
+float SampleVoice::LevelCursor::moveTo (const Sample& take, double pos, float peak) noexcept
 {
-    if (pos >= from && pos < to)
-        return value;
-
     value = take.rmsAt (pos) / peak;
     from = -HUGE_VAL;
     to = HUGE_VAL;

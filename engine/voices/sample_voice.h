@@ -48,7 +48,12 @@ private:
         double to = -1.0;
         float value = 0.0f;
 
-        float read (const Sample& take, double pos, float peak) noexcept;
+        float read (const Sample& take, double pos, float peak) noexcept
+        {
+            return pos >= from && pos < to ? value : moveTo (take, pos, peak);
+        }
+
+        float moveTo (const Sample& take, double pos, float peak) noexcept;
         void reset() noexcept { from = 0.0; to = -1.0; }
     };
 
