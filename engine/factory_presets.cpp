@@ -1,4 +1,4 @@
-#include "engine/processor.h"
+#include "engine/factory_presets.h"
 
 namespace kova
 {

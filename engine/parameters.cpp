@@ -1,6 +1,8 @@
 #include "engine/processor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace kova
 {
@@ -17,9 +19,9 @@ const juce::StringArray& ampChoices()
     return list;
 }
 
-const std::array<juce::String, 20>& parameterIds()
+const std::array<juce::String, numParams>& parameterIds()
 {
-    static const std::array<juce::String, 20> ids {
+    static const std::array<juce::String, numParams> ids {
         "style", "tone", "drive", "comp", "sub", "glide", "amp", "clean", "level",
         "edel", "eatk", "ehold", "edec", "esus", "erel",
         "mono", "legato", "slide", "fret", "bend"
@@ -107,44 +109,49 @@ juce::AudioProcessorValueTreeState::ParameterLayout KovaProcessor::createParamet
 
 std::atomic<float>* KovaProcessor::getRawParameter (const juce::String& paramId) const
 {
-    return paramValues.at (paramId);
+    const auto& ids = kova::parameterIds();
+    const auto found = std::find (ids.begin(), ids.end(), paramId);
+
+    if (found == ids.end())
+        throw std::out_of_range ("no parameter " + paramId.toStdString());
+
+    return paramValues[(size_t) std::distance (ids.begin(), found)];
 }
 
 kova::ParamSnapshot KovaProcessor::readParamSnapshot() const
 {
-    const auto& id = kova::parameterIds();
-    const auto plain = [this, &id] (int index)
+    using kova::ParamId;
+
+    const auto plain = [this] (ParamId id)
     {
         // A value no parameter can hold (not a number, an infinity, past
         // its range) never reaches the engine.
-        const auto& bounds = paramBounds[(size_t) index];
-        const float value = getRawParameter (id[(size_t) index])->load();
+        const auto& bounds = paramBounds[(size_t) id];
+        const float value = getRawParameter (id)->load();
         return std::isfinite (value) ? juce::jlimit (bounds.start, bounds.end, value) : bounds.fallback;
     };
-    const auto on = [&plain] (int index) { return plain (index) > 0.5f; };
+    const auto on = [&plain] (ParamId id) { return plain (id) > 0.5f; };
 
-    // Host order: style tone drive comp sub glide amp clean level
-    //             edel eatk ehold edec esus erel mono legato slide fret bend
     kova::ParamSnapshot s;
-    s.style  = juce::roundToInt (plain (0));
-    s.tone   = plain (1);
-    s.drive  = plain (2);
-    s.comp   = plain (3);
-    s.sub    = plain (4);
-    s.glide  = plain (5);
-    s.amp    = juce::roundToInt (plain (6));
-    s.clean  = plain (7);
-    s.level  = plain (8);
-    s.mono   = on (15);
-    s.legato = on (16);
-    s.slide  = on (17);
-    s.fret   = on (18);
-    s.edel   = plain (9);
-    s.eatk   = plain (10);
-    s.ehold  = plain (11);
-    s.edec   = plain (12);
-    s.esus   = plain (13);
-    s.erel   = plain (14);
-    s.bend   = juce::roundToInt (plain (19));
+    s.style  = juce::roundToInt (plain (ParamId::style));
+    s.tone   = plain (ParamId::tone);
+    s.drive  = plain (ParamId::drive);
+    s.comp   = plain (ParamId::comp);
+    s.sub    = plain (ParamId::sub);
+    s.glide  = plain (ParamId::glide);
+    s.amp    = juce::roundToInt (plain (ParamId::amp));
+    s.clean  = plain (ParamId::clean);
+    s.level  = plain (ParamId::level);
+    s.mono   = on (ParamId::mono);
+    s.legato = on (ParamId::legato);
+    s.slide  = on (ParamId::slide);
+    s.fret   = on (ParamId::fret);
+    s.edel   = plain (ParamId::edel);
+    s.eatk   = plain (ParamId::eatk);
+    s.ehold  = plain (ParamId::ehold);
+    s.edec   = plain (ParamId::edec);
+    s.esus   = plain (ParamId::esus);
+    s.erel   = plain (ParamId::erel);
+    s.bend   = juce::roundToInt (plain (ParamId::bend));
     return s;
 }

@@ -14,11 +14,11 @@ KovaProcessor::KovaProcessor()
     for (size_t i = 0; i < ids.size(); ++i)
     {
         const auto& id = ids[i];
-        paramValues[id] = apvts.getRawParameterValue (id);
+        paramValues[i] = apvts.getRawParameterValue (id);
 
         // Before any preset, each value is still exactly its default.
         const auto& range = apvts.getParameter (id)->getNormalisableRange();
-        paramBounds[i] = { range.start, range.end, paramValues[id]->load() };
+        paramBounds[i] = { range.start, range.end, paramValues[i]->load() };
     }
 
     // Usable before the host prepares it.

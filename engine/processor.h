@@ -3,59 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/factory_presets.h"
+#include "engine/parameters.h"
 #include "engine/sample_library.h"
 #include "engine/voice_engine.h"
 #include "framework/preset_manager.h"
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <vector>
-
-namespace kova
-{
-
-/** The playing styles, in the order of the "style" parameter's indices. */
-const juce::StringArray& styleChoices();
-
-/** The amplifier characters, in the order of the "amp" parameter's indices. */
-const juce::StringArray& ampChoices();
-
-/** The 20 parameter ids in host order. Built once, by the first processor's
-    constructor, so the audio thread can look parameters up without making
-    strings (a juce::String made from a literal allocates). */
-const std::array<juce::String, 20>& parameterIds();
-
-/** A block's plain-value copy of every parameter, in each one's own units. */
-struct ParamSnapshot
-{
-    int style = 2;
-    float tone = 0.46f;
-    float drive = 0.0f;
-    float comp = 0.2f;
-    float sub = 0.0f;
-    float glide = 0.0f;
-    float clean = 0.0f;
-    float level = -3.0f;
-    int amp = 0;
-    bool mono = true;
-    bool legato = false;
-    bool slide = false;
-    bool fret = false;
-    float edel = 0.0f;
-    float eatk = 0.0f;
-    float ehold = 0.0f;
-    float edec = 1.0f;
-    float esus = 1.0f;
-    float erel = 0.25f;
-    int bend = 2;
-};
-
-/** The 16 factory presets, in program order. */
-std::vector<zel::FactoryPreset> buildFactoryPresets();
-
-} // namespace kova
 
 /** The instrument's audio processor, created by both the VST3 wrapper and
     the standalone wrapper through createPluginFilter(). */
@@ -90,6 +47,8 @@ public:
         programming error and throws std::out_of_range. */
     std::atomic<float>* getRawParameter (const juce::String& paramId) const;
 
+    std::atomic<float>* getRawParameter (kova::ParamId id) const noexcept { return paramValues[(size_t) id]; }
+
     kova::ParamSnapshot readParamSnapshot() const;
 
     /** Sets a parameter from a plain value as one user gesture; unknown ids
@@ -113,7 +72,7 @@ public:
     int abIndex = 0;
     float midiBend = 0.0f;
     std::vector<float> scratch;
-    std::map<juce::String, std::atomic<float>*> paramValues;
+    std::array<std::atomic<float>*, kova::numParams> paramValues {};
 
     /** Each parameter's plain range and default, in host order, which keep
         every snapshot finite and in range whatever a host or file stored. */
@@ -122,7 +81,7 @@ public:
         float start = 0.0f, end = 0.0f, fallback = 0.0f;
     };
 
-    std::array<PlainBounds, 20> paramBounds;
+    std::array<PlainBounds, kova::numParams> paramBounds;
 
     static constexpr const char* stateVersion = "1.0.0";
 

@@ -237,4 +237,19 @@ struct TempFolder
     ~TempFolder() { folder.deleteRecursively(); }
 };
 
+/** Steps a voice until it stops; the number of steps taken, or -1. */
+template <typename Voice, typename Step>
+inline int stepsUntilInactive (Voice& voice, Step&& step, int limit)
+{
+    for (int i = 0; i < limit; ++i)
+    {
+        step();
+
+        if (! voice.active)
+            return i + 1;
+    }
+
+    return -1;
+}
+
 } // namespace kova::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/chain/chain_settings.h"
+
+#include <cmath>
+
+namespace kova
+{
+
+/** A feed-forward compressor: a level follower and a smoothed gain that
+    leans towards the slope above the threshold. */
+struct Compressor
+{
+    float env = 0.0f;
+    float gain = 1.0f;
+
+    void reset() noexcept
+    {
+        env = 0.0f;
+        gain = 1.0f;
+    }
+
+    float process (float x, const ChainSettings& c) noexcept
+    {
+        const float ax = std::abs (x);
+        env += (ax - env) * (ax > env ? c.compAttack : c.compRelease);
+
+        if (! c.compOn)
+            return x;
+
+        gain += (targetGain (c) - gain) * 0.02f;
+        return x * (c.compMakeUp * gain);
+    }
+
+private:
+    /** 1 at or below the threshold; above it, the level over the threshold
+        raised to minus the slope, which is the slope's share of the decibels
+        over taken back, without a logarithm per sample. */
+    float targetGain (const ChainSettings& c) const noexcept
+    {
+        const float e = env + 1.0e-9f;
+        return e > c.compThresholdGain ? std::pow (e / c.compThresholdGain, -c.compSlope) : 1.0f;
+    }
+};
+
+} // namespace kova

@@ -1,0 +1,88 @@
+#include "engine/dsp/noise_generator.h"
+#include "engine/dsp/float_math.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace kova
+{
+
+void NoiseGenerator::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+
+    for (auto* band : { &bodyBand, &pickBand, &pickNoiseBand, &fretBand, &slideBand })
+        band->reset();
+
+    slideBand.coefficients.setup (1500.0f, 0.9f, sampleRate);
+    bodyLevel = pickLevel = pickNoiseLevel = fretLevel = 0.0f;
+    slideLevel = slideTarget = 0.0f;
+    setRateConstants();
+}
+
+void NoiseGenerator::setRateConstants() noexcept
+{
+    const float dt = 1.0f / (float) sampleRate;
+    pickNoiseMul = std::exp (-dt / 0.03f);
+    fretMul = std::exp (-dt / 0.006f);
+    slideCoefficient = 1.0f - std::exp (-dt / 0.015f);
+    bodyMul = pickMul = {};
+}
+
+float NoiseGenerator::DecayFactor::of (float decayTime, float dt) noexcept
+{
+    if (! sameValue (decayTime, time))
+    {
+        time = decayTime;
+        factor = std::exp (-dt / decayTime);
+    }
+
+    return factor;
+}
+
+void NoiseGenerator::triggerPick (float level) noexcept
+{
+    pickNoiseGain = level;
+    pickNoiseLevel = 1.0f;
+    const float r = draw();
+    pickNoiseBand.coefficients.setup (3600.0f + 1400.0f * r, 3.0f, sampleRate);
+}
+
+float NoiseGenerator::render() noexcept
+{
+    const float dt = 1.0f / (float) sampleRate;
+    float out = 0.0f;
+
+    if (bodyLevel > 1.0e-4f)
+    {
+        out += bodyBand.process (draw()).low * bodyLevel * bodyGain * 3.0f;
+        bodyLevel *= bodyMul.of (bodyDecay, dt);
+    }
+
+    if (pickLevel > 1.0e-4f)
+    {
+        out += pickBand.process (draw()).band * pickLevel * pickGain * 2.0f;
+        pickLevel *= pickMul.of (pickDecay, dt);
+    }
+
+    if (pickNoiseLevel > 1.0e-4f)
+    {
+        out += pickNoiseBand.process (draw()).band * pickNoiseLevel * pickNoiseGain;
+        pickNoiseLevel *= pickNoiseMul;
+    }
+
+    if (fretLevel > 1.0e-4f)
+    {
+        out += fretBand.process (draw()).band * fretLevel * fretGain;
+        fretLevel *= fretMul;
+    }
+
+    stepSlideLevel();
+
+    if (slideLevel > 1.0e-5f)
+        out += slideBand.process (draw()).band * slideLevel;
+
+    return out;
+}
+
+} // namespace kova

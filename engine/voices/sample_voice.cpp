@@ -1,0 +1,200 @@
+#include "engine/voices/sample_voice.h"
+#include "engine/dsp/float_math.h"
+#include "engine/sample_library.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kova
+{
+
+namespace
+{
+    /** The first position whose level-curve index, as rmsAt works it out,
+        reaches n. */
+    double firstPositionOfBlock (double n) noexcept
+    {
+        constexpr auto blockSize = (double) Sample::blockSize;
+        double first = n * blockSize;
+
+        for (auto below = std::nextafter (first, -HUGE_VAL); below / blockSize >= n; below = std::nextafter (below, -HUGE_VAL))
+            first = below;
+
+        return first;
+    }
+}
+
+float SampleVoice::LevelCursor::moveTo (const Sample& take, double pos, float peak) noexcept
+{
+    value = take.rmsAt (pos) / peak;
+    from = -HUGE_VAL;
+    to = HUGE_VAL;
+
+    if (take.rms.size() > 1)
+    {
+        const auto last = (double) (take.rms.size() - 1);
+        const double k = pos / (double) Sample::blockSize;
+        const double block = ! (k >= 1.0) ? 0.0 : std::min (std::floor (k), last);
+
+        if (block > 0.0)
+            from = firstPositionOfBlock (block);
+
+        if (block < last)
+            to = firstPositionOfBlock (block + 1.0);
+    }
+
+    return value;
+}
+
+void SampleVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    rate = 44100.0 / sampleRate;
+    active = false;
+}
+
+void SampleVoice::start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, Style style) noexcept
+{
+    const float c = std::clamp (velocity, 0.0f, 1.0f);
+    const float dB = -18.0f * std::pow (1.0f - c, 1.5f);
+    gain = 1.35f * decibelsToGain (dB);
+
+    const bool isShort = style == Style::corto;
+    releaseTime = isShort ? 0.035f : 0.085f;
+
+    // A long take standing in for a short note lets itself go after 0.32 s.
+    autoReleaseAt = (isShort && fellBack) ? 0.32 * sampleRate : -1.0;
+
+    sample = take;
+    partner = partnerTake;
+    ratioNote = partnerRatioNote = -1.0e9f;
+    takeLevel.reset();
+    partnerLevel.reset();
+    pos = partnerPos = 0.0;
+    crossfade = 0.0f;
+    releaseLevel = releaseMul = 1.0f;
+    active = true;
+    releasing = false;
+    played = 0.0;
+
+    // The hand-over starts 0.12 s before the take ends, but never before 0.18 s.
+    crossfadeStart = partner != nullptr ? (double) std::max (take->length - 5292, 7938) : 1.0e18;
+    crossfadeStep = (float) (1.0 / (sampleRate * 0.07));
+}
+
+float SampleVoice::step (float noteNumber) noexcept
+{
+    // A released voice keeps the pitch it was let go at.
+    if (releasing)
+        noteNumber = note;
+    else
+        note = noteNumber;
+
+    if (! sameValue (noteNumber, ratioNote))
+    {
+        ratioNote = noteNumber;
+        ratio = std::exp2 (((double) noteNumber - (double) sample->root) / 12.0);
+    }
+
+    float out = 0.0f;
+
+    if (crossfade < 1.0f)
+        out = sample->readInterpolated (pos) * (1.0f - crossfade);
+
+    if (partner != nullptr)
+    {
+        if (crossfade > 0.0f)
+        {
+            if (! sameValue (noteNumber, partnerRatioNote))
+            {
+                partnerRatioNote = noteNumber;
+                partnerRatio = std::exp2 (((double) noteNumber - (double) partner->root) / 12.0);
+            }
+
+            const float p = partner->readInterpolated (partnerPos);
+            partnerPos += partnerRatio * rate;
+            const float c = crossfade;
+
+            if (crossfade < 1.0f)
+                crossfade = std::min (crossfade + crossfadeStep, 1.0f);
+
+            if (partnerPos >= (double) partner->length)
+            {
+                active = false;
+                return 0.0f;
+            }
+
+            out += p * c * partnerGain;
+        }
+        else if (! releasing && pos >= crossfadeStart)
+        {
+            partnerPos = std::min (0.6 * (double) partner->length, pos);
+            const float a = sample->rmsAt (pos);
+            const float b = partner->rmsAt (partnerPos);
+            partnerGain = b > 1.0e-6f ? std::clamp (a / b, 0.15f, 3.0f) : 1.0f;
+            crossfade = crossfadeStep;
+        }
+    }
+
+    pos += ratio * rate;
+
+    if (crossfade < 1.0f && pos >= (double) sample->length)
+    {
+        if (crossfade <= 0.0f)
+        {
+            active = false;
+            return out * gain * releaseLevel;
+        }
+
+        crossfade = 1.0f;
+    }
+
+    played += 1.0;
+
+    if (autoReleaseAt > 0.0 && played >= autoReleaseAt && active && ! releasing)
+    {
+        releasing = true;
+        releaseMul = std::exp (-1.0f / ((float) sampleRate * releaseTime));
+    }
+
+    if (releasing)
+    {
+        releaseLevel *= releaseMul;
+
+        if (releaseLevel < 1.0e-4f)
+            active = false;
+    }
+
+    return out * gain * releaseLevel;
+}
+
+void SampleVoice::stop (bool hard) noexcept
+{
+    if (! active)
+        return;
+
+    if (hard)
+    {
+        releasing = true;
+        releaseMul = std::exp (-1.0f / ((float) sampleRate * 0.012f));
+    }
+    else if (! releasing)
+    {
+        releasing = true;
+        releaseMul = std::exp (-1.0f / ((float) sampleRate * releaseTime));
+    }
+}
+
+float SampleVoice::level() const noexcept
+{
+    const float m = crossfade < 1.0f ? takeLevel.read (*sample, pos, sample->peakRms) : 0.0f;
+
+    // The partner is measured on the take's scale, which partnerGain matched.
+    const float p = (partner != nullptr && crossfade > 0.0f)
+                        ? partnerLevel.read (*partner, partnerPos, sample->peakRms) * partnerGain
+                        : 0.0f;
+
+    return std::clamp (((1.0f - crossfade) * m + crossfade * p) * releaseLevel * 1.3f, 0.0f, 1.0f);
+}
+
+} // namespace kova

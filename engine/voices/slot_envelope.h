@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/parameters.h"
+
+#include <cmath>
+
+namespace kova
+{
+
+/** The stages of a slot's envelope, in the order a note passes them. */
+enum class EnvelopeStage
+{
+    idle,
+    delay,
+    attack,
+    hold,
+    decay,
+    sustain,
+    release
+};
+
+/** The delay, attack, hold, decay, sustain and release envelope that scales
+    everything a slot plays. */
+struct SlotEnvelope
+{
+    EnvelopeStage stage = EnvelopeStage::idle;
+    float level = 0.0f;
+    float time = 0.0f;
+
+    /** Starts a note from silence, waiting out the delay first. */
+    void start() noexcept
+    {
+        stage = EnvelopeStage::delay;
+        level = 0.0f;
+        time = 0.0f;
+    }
+
+    /** Advances one sample; false while waiting in the delay. decayMul and
+        releaseMul are the per-sample factors of the decay and release. */
+    bool step (const ParamSnapshot& s, float dt, float decayMul, float releaseMul) noexcept;
+
+    /** True once the sustain or release has fallen to silence. */
+    bool hasFaded() const noexcept
+    {
+        return (stage == EnvelopeStage::sustain || stage == EnvelopeStage::release) && level < 1.0e-4f;
+    }
+};
+
+inline bool SlotEnvelope::step (const ParamSnapshot& s, float dt, float decayMul, float releaseMul) noexcept
+{
+    switch (stage)
+    {
+        case EnvelopeStage::delay:
+            level = 0.0f;
+            time += dt;
+
+            if (time < s.edel)
+                return false;
+
+            stage = EnvelopeStage::attack;
+            time = 0.0f;
+            return true;
+
+        case EnvelopeStage::attack:
+            if (s.eatk < 0.0015f)
+                level = 1.0f;
+            else
+                level += dt / s.eatk;
+
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = EnvelopeStage::hold;
+                time = 0.0f;
+            }
+            break;
+
+        case EnvelopeStage::hold:
+            level = 1.0f;
+            time += dt;
+
+            if (time >= s.ehold)
+            {
+                stage = EnvelopeStage::decay;
+                time = 0.0f;
+            }
+            break;
+
+        case EnvelopeStage::decay:
+            level = s.esus + (level - s.esus) * decayMul;
+
+            if (std::abs (level - s.esus) < 1.0e-4f)
+            {
+                level = s.esus;
+                stage = EnvelopeStage::sustain;
+            }
+            break;
+
+        case EnvelopeStage::sustain:
+            level += (s.esus - level) * 0.002f;
+            break;
+
+        case EnvelopeStage::release:
+            level *= releaseMul;
+            break;
+
+        case EnvelopeStage::idle:
+            break;
+    }
+
+    return true;
+}
+
+} // namespace kova
