@@ -71,20 +71,8 @@ int main (int argc, char** argv)
 
     KovaProcessor processor;
 
-    if (samples.isNotEmpty())
-    {
-        const auto folder = cwd.getChildFile (samples);
-
-        if (! kova::loadSampleSet (processor, folder))
-        {
-            std::cerr << "cannot load the sample set in " << folder.getFullPathName() << "\n";
-            return 1;
-        }
-    }
-    else
-    {
-        kova::waitForLoader (processor);
-    }
+    if (! kova::useSampleSetOption (processor, samples))
+        return 1;
 
     if (note >= 0)
         holdNote (processor, note);

@@ -2,6 +2,7 @@
 #include "tools/sample_set_maker.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace kova
 {
@@ -178,6 +179,23 @@ bool loadSampleSet (KovaProcessor& processor, const juce::File& folder, int time
 
     const juce::ScopedLock sl (library.lock);
     return library.current.load() != nullptr && library.loadedFolder == folder && library.lastError.isEmpty();
+}
+
+bool useSampleSetOption (KovaProcessor& processor, const juce::String& folderOption)
+{
+    if (folderOption.isEmpty())
+    {
+        waitForLoader (processor);
+        return true;
+    }
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderOption);
+
+    if (loadSampleSet (processor, folder))
+        return true;
+
+    std::cerr << "cannot load the sample set in " << folder.getFullPathName() << "\n";
+    return false;
 }
 
 } // namespace kova

@@ -68,4 +68,10 @@ bool waitForLoader (KovaProcessor& processor, int timeoutMs = 60000);
     finish; true when the set it then publishes came from that folder. */
 bool loadSampleSet (KovaProcessor& processor, const juce::File& folder, int timeoutMs = 60000);
 
+/** What the tools do with their "--samples" option: load the named folder
+    (relative to the working directory), or, with none named, wait for the
+    library's own search. False, with a message on stderr, when a named set
+    cannot be loaded. */
+bool useSampleSetOption (KovaProcessor& processor, const juce::String& folderOption);
+
 } // namespace kova
