@@ -101,16 +101,3 @@ BENCHMARK (loadSet)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (readFiles)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -181,12 +181,3 @@ BENCHMARK_CAPTURE (engineBenchmark, modalString, Kind::modalString)->Arg (1)->Ar
 BENCHMARK_CAPTURE (engineBenchmark, synth, Kind::synth)->Arg (1)->Arg (8);
 BENCHMARK_CAPTURE (engineBenchmark, voice808, Kind::voice808)->Arg (1)->Arg (8);
 BENCHMARK (offlineRender)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
