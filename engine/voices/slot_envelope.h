@@ -39,6 +39,27 @@ struct SlotEnvelope
         releaseMul are the per-sample factors of the decay and release. */
     bool step (const ParamSnapshot& s, float dt, float decayMul, float releaseMul) noexcept;
 
+    /** Steps while every step lets the slot's voices play on: out of the
+        delay, not faded, not idle at 0. Writes each step's level and
+        returns how many steps were taken; the step that stopped the run is
+        not taken. */
+    int run (const ParamSnapshot& s, float dt, float decayMul, float releaseMul, float* levels, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            auto next = *this;
+
+            if (! next.step (s, dt, decayMul, releaseMul) || next.hasFaded()
+                || (next.level <= 0.0f && next.stage == EnvelopeStage::idle))
+                return i;
+
+            *this = next;
+            levels[i] = level;
+        }
+
+        return n;
+    }
+
     /** True once the sustain or release has fallen to silence. */
     bool hasFaded() const noexcept
     {
