@@ -173,7 +173,22 @@ int VoiceEngine::renderVoices (int j, float* sum, float* level, const float* mon
         note[i] = (followsPitch ? monoPitch[i] : slotPitch[j]) + offset[i];
 
     // A voice that has ended adds 0 and reports no level, as one that is
-    // not stepped at all; the slot lives while any of its voices does.
+    // not stepped at all; the slot lives while any of its voices does. The
+    // synth and the 808 count with their envelopes whether they run or not,
+    // as slotLevel reads them.
+    if (sv.active && ! (ms.active || sy.active || v8.active))
+    {
+        // The sampled styles: the take alone.
+        const int live = sv.renderBlock (note, source, sampleLevel, n);
+        const float rest = std::max (v8.ampEnv, sy.ampEnv);
+
+        for (int i = 0; i < live; ++i)
+            sampleLevel[i] = std::max (rest, sampleLevel[i]);
+
+        mixSlot (sum, level, source, sampleLevel, envelopeLevel, live, n);
+        return live;
+    }
+
     int live = 0;
 
     if (sv.active)
@@ -184,8 +199,7 @@ int VoiceEngine::renderVoices (int j, float* sum, float* level, const float* mon
         std::fill (sampleLevel, sampleLevel + n, noVoiceLevel);
     }
 
-    // Every kind but the sample voice runs at a frequency; a voice that
-    // does not run reports what slotLevel would read of it.
+    // Every kind but the sample voice runs at a frequency.
     float F[chunkSize];
 
     if (ms.active || sy.active || v8.active)
@@ -222,6 +236,17 @@ int VoiceEngine::renderVoices (int j, float* sum, float* level, const float* mon
     else
         std::fill (level808, level808 + n, v8.ampEnv);
 
+    for (int i = 0; i < live; ++i)
+        sampleLevel[i] = std::max (std::max (std::max (level808[i], synthLevel[i]), modalLevel[i]), sampleLevel[i]);
+
+    mixSlot (sum, level, source, sampleLevel, envelopeLevel, live, n);
+    return live;
+}
+
+void VoiceEngine::mixSlot (float* sum, float* level, const float* source, const float* loudest,
+                           const float* envelopeLevel, int live, int n) noexcept
+{
+    // The sample that ended the slot, if any, still sounds.
     const int rendered = std::min (live + 1, n);
 
     for (int i = 0; i < rendered; ++i)
@@ -229,9 +254,7 @@ int VoiceEngine::renderVoices (int j, float* sum, float* level, const float* mon
 
     // The level is the slot's after its step, as the meter reads it.
     for (int i = 0; i < live; ++i)
-        level[i] = std::max (level[i], std::max (std::max (std::max (level808[i], synthLevel[i]), modalLevel[i]), sampleLevel[i]) * envelopeLevel[i]);
-
-    return live;
+        level[i] = std::max (level[i], loudest[i] * envelopeLevel[i]);
 }
 
 bool VoiceEngine::renderSlotSample (int j, float& sum, float& level, float monoPitch, float offset,

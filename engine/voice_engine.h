@@ -146,6 +146,11 @@ private:
     int renderVoices (int slot, float* sum, float* level, const float* monoPitch, const float* offset,
                       const float* envelopeLevel, int numSamples, const ChainSettings& settings) noexcept;
 
+    /** Adds a slot's voices, scaled by its envelope, to the sum, and raises
+        the levels to its loudest voice's while it stays busy. */
+    static void mixSlot (float* sum, float* level, const float* source, const float* loudest,
+                         const float* envelopeLevel, int live, int numSamples) noexcept;
+
     /** One sample of a slot, envelope step included; false once the slot
         has finished. */
     bool renderSlotSample (int slot, float& sum, float& level, float monoPitch, float offset,

@@ -194,6 +194,38 @@ int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* lev
     auto release = releaseLevel;
     int i = 0;
 
+    if (! released)
+    {
+        // A stretch that surely passes every test, worked out once: the same
+        // note throughout, the position and the count two steps clear of
+        // their limits (far more than the rounding of the running sums can
+        // take up), and the release standing still.
+        int stretch = 0;
+
+        while (stretch < n && sameValue (noteNumbers[stretch], ratioFor))
+            ++stretch;
+
+        const double room = std::min ((std::min (handOver, end - increment) - p) / increment, letGoAt - count) - 2.0;
+        stretch = room > 0.0 ? std::min (stretch, (int) std::min (room, (double) n)) : 0;
+
+        // The level only changes where the take's level curve does.
+        const auto levelOf = [release] (float curve) { return std::clamp ((curve + 0.0f) * release * 1.3f, 0.0f, 1.0f); };
+        float level = levelOf (cursor.value);
+
+        for (; i < stretch; ++i)
+        {
+            out[i] = Sample::interpolate (values, p) * g * release;
+            p += increment;
+
+            if (! (p >= cursor.from && p < cursor.to))
+                level = levelOf (cursor.moveTo (*sample, p, peak));
+
+            levels[i] = level;
+        }
+
+        count += (double) stretch;
+    }
+
     for (; i < n; ++i)
     {
         const double next = p + increment;
