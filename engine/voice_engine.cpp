@@ -288,7 +288,7 @@ bool VoiceEngine::renderSlotSample (int j, float& sum, float& level, float monoP
 void VoiceEngine::renderChunk (float* out, int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
 {
     const auto bendRange = (float) s.bend;
-    float offset[chunkSize], monoPitch[chunkSize], subNote[chunkSize], level[chunkSize], noiseOut[chunkSize];
+    float offset[chunkSize], monoPitch[chunkSize], subNote[chunkSize], level[chunkSize];
 
     if (notesStandStill (c))
     {
@@ -321,9 +321,7 @@ void VoiceEngine::renderChunk (float* out, int n, const ParamSnapshot& s, const 
     for (auto pending = busySlots; pending != 0; pending &= pending - 1)
         renderSlotInto (std::countr_zero (pending), out, level, monoPitch, offset, n, s, c);
 
-    noise.render (noiseOut, n);
-
-    chain.process ({ out, noiseOut, level, subNote, n }, lastVelocity, c);
+    chain.process ({ out, &noise, level, subNote, n }, lastVelocity, c);
 }
 
 bool VoiceEngine::notesStandStill (const ChainSettings& c) const noexcept
@@ -427,13 +425,19 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
         if (c.monoHandling)
             slotPitch[monoSlot] = pitch;
 
+        // One loop for both, so that their steps overlap.
         const float subNote = bendRange * bend + pitch;
+        const float vibratoStep = 5.3f * c.dt;
+        auto phase = vibratoPhase;
         auto octave = chain.sub;
 
         for (int i = 0; i < numSamples; ++i)
+        {
+            phase = wrapPhase (phase + vibratoStep);
             octave.step (subNote, c);
+        }
 
-        vibratoPhase = advanceVibrato (vibratoPhase, numSamples, c);
+        vibratoPhase = phase;
         chain.sub = octave;
     }
     else

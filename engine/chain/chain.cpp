@@ -45,13 +45,23 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
     auto a = amp;
     auto k = comp;
     auto d = dcBlock;
+    auto bursts = *b.noise;
+    const bool burstsSilent = bursts.isSilent();
     float* x = b.signal;
 
     for (int i = 0; i < b.numSamples; ++i)
     {
+        // Silent bursts stay so: they add 0, and only the slide level falls.
+        float burst = 0.0f;
+
+        if (burstsSilent)
+            bursts.stepSilence();
+        else
+            burst = bursts.render();
+
         // The noise bursts are never gated; the sub-octave follows the mono
         // pitch and the voices' loudness.
-        float total = (c.gateOn ? g.process (x[i], c) : x[i]) + b.noise[i];
+        float total = (c.gateOn ? g.process (x[i], c) : x[i]) + burst;
         smoothed = settle (smoothed + (b.voiceLevel[i] - smoothed) * c.smoothing);
         octave.step (b.subNote[i], c);
 
@@ -69,6 +79,7 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
     amp = a;
     comp = k;
     dcBlock = d;
+    *b.noise = bursts;
 }
 
 void Chain::process (const Block& b, float velocity, const ChainSettings& c) noexcept

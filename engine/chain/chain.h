@@ -7,6 +7,7 @@
 #include "engine/chain/noise_gate.h"
 #include "engine/chain/sub_octave.h"
 #include "engine/chain/tone_tilt.h"
+#include "engine/dsp/noise_generator.h"
 
 namespace kova
 {
@@ -29,12 +30,13 @@ struct Chain
     void prepare (double sampleRate) noexcept;
 
     /** What the chain takes in, sample by sample: the voices' sum (which
-        the chain turns into its output, in place), the noise bursts, the
+        the chain turns into its output, in place), the noise bursts (drawn
+        as the chain goes, so that their filters run beside its stages), the
         voices' level and the sub-octave's note. */
     struct Block
     {
         float* signal;
-        const float* noise;
+        NoiseGenerator* noise;
         const float* voiceLevel;
         const float* subNote;
         int numSamples;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/chain/chain_settings.h"
+#include "engine/dsp/power.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ private:
     float targetGain (const ChainSettings& c) const noexcept
     {
         const float e = env + 1.0e-9f;
-        return e > c.compThresholdGain ? std::pow (e / c.compThresholdGain, -c.compSlope) : 1.0f;
+        return e > c.compThresholdGain ? power (e / c.compThresholdGain, -c.compSlope) : 1.0f;
     }
 };
 

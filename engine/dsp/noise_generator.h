@@ -53,9 +53,6 @@ struct NoiseGenerator
 
     float render() noexcept;
 
-    /** n values of render; silence costs no draw and no filter. */
-    void render (float* out, int n) noexcept;
-
     /** True when render gives exactly 0: no burst sounds and the slide noise
         has faded under its threshold with nothing to rise to. Silence
         keeps it true. */
