@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace kova
 {
 
@@ -85,6 +89,34 @@ struct Sample
         const float c2 = y[0] - 2.5f * y[1] + 2.0f * y[2] - 0.5f * y[3];
         const float c3 = 1.5f * (y[1] - y[2]) + 0.5f * (y[3] - y[0]);
         return y[1] + t * (c1 + t * (c2 + t * c3));
+    }
+
+    /** Four reads at once, each exactly interpolate's: the same operations
+        on four lanes, so the results are the same to the bit. */
+    static void interpolateFour (const float* values, const double* pos, float* out) noexcept
+    {
+       #if defined (__SSE2__) || defined (_M_X64)
+        const int i0 = (int) pos[0], i1 = (int) pos[1], i2 = (int) pos[2], i3 = (int) pos[3];
+        __m128 y0 = _mm_loadu_ps (values + i0);
+        __m128 y1 = _mm_loadu_ps (values + i1);
+        __m128 y2 = _mm_loadu_ps (values + i2);
+        __m128 y3 = _mm_loadu_ps (values + i3);
+        _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+
+        const __m128d t01 = _mm_sub_pd (_mm_set_pd (pos[1], pos[0]), _mm_set_pd ((double) i1, (double) i0));
+        const __m128d t23 = _mm_sub_pd (_mm_set_pd (pos[3], pos[2]), _mm_set_pd ((double) i3, (double) i2));
+        const __m128 t = _mm_movelh_ps (_mm_cvtpd_ps (t01), _mm_cvtpd_ps (t23));
+
+        const auto k = [] (float x) { return _mm_set1_ps (x); };
+        const __m128 c1 = _mm_mul_ps (k (0.5f), _mm_sub_ps (y2, y0));
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (k (2.5f), y1)), _mm_mul_ps (k (2.0f), y2)),
+                                      _mm_mul_ps (k (0.5f), y3));
+        const __m128 c3 = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (k (0.5f), _mm_sub_ps (y3, y0)));
+        _mm_storeu_ps (out, _mm_add_ps (y1, _mm_mul_ps (t, _mm_add_ps (c1, _mm_mul_ps (t, _mm_add_ps (c2, _mm_mul_ps (t, c3)))))));
+       #else
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = interpolate (values, pos[lane]);
+       #endif
     }
 
     /** The block level at a sample position, clamped to the first and last

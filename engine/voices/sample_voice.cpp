@@ -212,6 +212,36 @@ int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* lev
         const auto levelOf = [release] (float curve) { return std::clamp ((curve + 0.0f) * release * 1.3f, 0.0f, 1.0f); };
         float level = levelOf (cursor.value);
 
+        // Four reads at a time while the level curve stays on one block.
+        for (; i + 4 <= stretch; i += 4)
+        {
+            double at[5] = { p };
+
+            for (int k = 1; k < 5; ++k)
+                at[k] = at[k - 1] + increment;
+
+            Sample::interpolateFour (values, at, out + i);
+
+            for (int k = 0; k < 4; ++k)
+                out[i + k] = out[i + k] * g * release;
+
+            p = at[4];
+
+            if (at[1] >= cursor.from && p < cursor.to)
+            {
+                std::fill (levels + i, levels + i + 4, level);
+                continue;
+            }
+
+            for (int k = 1; k < 5; ++k)
+            {
+                if (! (at[k] >= cursor.from && at[k] < cursor.to))
+                    level = levelOf (cursor.moveTo (*sample, at[k], peak));
+
+                levels[i + k - 1] = level;
+            }
+        }
+
         for (; i < stretch; ++i)
         {
             out[i] = Sample::interpolate (values, p) * g * release;
@@ -221,6 +251,24 @@ int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* lev
                 level = levelOf (cursor.moveTo (*sample, p, peak));
 
             levels[i] = level;
+        }
+
+        count += (double) stretch;
+    }
+    else if (mul < 1.0f && release >= 1.0e-4f)
+    {
+        // A release under way: the same, for as many steps as surely leave
+        // it above the level at which the voice ends.
+        const double stepsAbove = std::log (1.0e-4 / (double) release) / std::log ((double) mul);
+        const double room = std::min ((end - increment - p) / increment, stepsAbove) - 2.0;
+        const int stretch = room > 0.0 ? (int) std::min (room, (double) n) : 0;
+
+        for (; i < stretch; ++i)
+        {
+            release *= mul;
+            out[i] = Sample::interpolate (values, p) * g * release;
+            p += increment;
+            levels[i] = std::clamp ((cursor.read (*sample, p, peak) + 0.0f) * release * 1.3f, 0.0f, 1.0f);
         }
 
         count += (double) stretch;
