@@ -93,7 +93,7 @@ void BackgroundWriter::stop()
 
 void BackgroundWriter::run()
 {
-    juce::Thread::setCurrentThreadName ("audio file writer");
+    juce::Thread::setCurrentThreadName ("file writer"); // at most 15 characters on Linux
 
     for (;;)
     {
