@@ -71,9 +71,15 @@ struct Sample
         without bounds tests (callers keep pos inside the take). */
     float readInterpolated (double pos) const noexcept
     {
+        return interpolate (data.data(), pos);
+    }
+
+    /** The same read in a take's values, for loops that fetch them once. */
+    static float interpolate (const float* values, double pos) noexcept
+    {
         const auto i = (int) pos;
         const auto t = (float) (pos - (double) i);
-        const float* y = data.data() + i;
+        const float* y = values + i;
 
         const float c1 = 0.5f * (y[2] - y[0]);
         const float c2 = y[0] - 2.5f * y[1] + 2.0f * y[2] - 0.5f * y[3];

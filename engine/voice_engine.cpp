@@ -3,6 +3,7 @@
 #include "engine/dsp/sine_table.h"
 #include "engine/sample_library.h"
 #include "engine/dsp/note_frequency.h"
+#include "engine/voices/voice_block.h"
 
 #include <algorithm>
 #include <bit>
@@ -76,6 +77,18 @@ float VoiceEngine::currentLevel() const noexcept
 }
 
 //==============================================================================
+float VoiceEngine::slotFrequency (int j, float note) noexcept
+{
+    // The power is only worked out when the note has moved.
+    if (! sameValue (note, frequencyNote[j]))
+    {
+        frequencyNote[j] = note;
+        frequency[j] = noteToFrequency (note);
+    }
+
+    return frequency[j];
+}
+
 float VoiceEngine::renderSlot (int j, float note, const ChainSettings& c) noexcept
 {
     auto& sv = sampleVoices[j];
@@ -83,15 +96,8 @@ float VoiceEngine::renderSlot (int j, float note, const ChainSettings& c) noexce
     auto& sy = synthVoices[j];
     auto& v8 = voices808[j];
 
-    // Every kind but the sample voice runs at a frequency. The power is
-    // only worked out when one of them sounds and the note has moved.
-    if ((ms.active || sy.active || v8.active) && ! sameValue (note, frequencyNote[j]))
-    {
-        frequencyNote[j] = note;
-        frequency[j] = noteToFrequency (note);
-    }
-
-    const float F = frequency[j];
+    // Every kind but the sample voice runs at a frequency.
+    const float F = (ms.active || sy.active || v8.active) ? slotFrequency (j, note) : frequency[j];
 
     float source = sv.active ? sv.step (note) : 0.0f;
 
@@ -111,32 +117,172 @@ void VoiceEngine::renderSlotInto (int j, float* sum, float* level, const float* 
                                   int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
 {
     auto& envelope = envelopes[j];
+
+    for (int i = 0; i < n;)
+    {
+        // Runs of samples in which the envelope lets the voices play go a
+        // voice at a time; the samples between them (the delay, a fade to
+        // silence) one at a time.
+        const auto before = envelope;
+        float envelopeLevel[chunkSize];
+        const int run = envelope.run (s, c.dt, c.envDecayMul, c.envReleaseMul, envelopeLevel, n - i);
+
+        if (run > 0)
+        {
+            const int live = renderVoices (j, sum + i, level + i, monoPitch + i, offset + i, envelopeLevel, run, c);
+
+            if (live < run)
+            {
+                // The voices ended within the run: the envelope stays where
+                // it was at the step that ended them.
+                envelope = before;
+
+                for (int k = 0; k <= live; ++k)
+                    envelope.step (s, c.dt, c.envDecayMul, c.envReleaseMul);
+
+                busySlots &= ~(1u << j);
+                return;
+            }
+
+            i += run;
+        }
+
+        if (i < n)
+        {
+            if (! renderSlotSample (j, sum[i], level[i], monoPitch[i], offset[i], s, c))
+                return;
+
+            ++i;
+        }
+    }
+}
+
+int VoiceEngine::renderVoices (int j, float* sum, float* level, const float* monoPitch, const float* offset,
+                               const float* envelopeLevel, int n, const ChainSettings& c) noexcept
+{
+    auto& sv = sampleVoices[j];
+    auto& ms = modalStrings[j];
+    auto& sy = synthVoices[j];
+    auto& v8 = voices808[j];
     const bool followsPitch = c.monoHandling && j == monoSlot;
 
+    float note[chunkSize], source[chunkSize], out[chunkSize];
+    float sampleLevel[chunkSize], modalLevel[chunkSize], synthLevel[chunkSize], level808[chunkSize];
+
     for (int i = 0; i < n; ++i)
+        note[i] = (followsPitch ? monoPitch[i] : slotPitch[j]) + offset[i];
+
+    // A voice that has ended adds 0 and reports no level, as one that is
+    // not stepped at all; the slot lives while any of its voices does. The
+    // synth and the 808 count with their envelopes whether they run or not,
+    // as slotLevel reads them.
+    if (sv.active && ! (ms.active || sy.active || v8.active))
     {
-        if (envelope.step (s, c.dt, c.envDecayMul, c.envReleaseMul))
-        {
-            if (envelope.hasFaded())
-                endSlot (j);
+        // The sampled styles: the take alone.
+        const int live = sv.renderBlock (note, source, sampleLevel, n);
+        const float rest = std::max (v8.ampEnv, sy.ampEnv);
 
-            if (! (envelope.level <= 0.0f && envelope.stage == EnvelopeStage::idle))
-            {
-                const float note = (followsPitch ? monoPitch[i] : slotPitch[j]) + offset[i];
-                sum[i] += boundedSource (renderSlot (j, note, c)) * envelope.level;
-            }
-        }
+        for (int i = 0; i < live; ++i)
+            sampleLevel[i] = std::max (rest, sampleLevel[i]);
 
-        // The level is the slot's after its step, as the meter reads it.
-        // A slot that has finished stays so until the next note-on.
-        if (! isBusy (j))
-        {
-            busySlots &= ~(1u << j);
-            return;
-        }
-
-        level[i] = std::max (level[i], slotLevel (j));
+        mixSlot (sum, level, source, sampleLevel, envelopeLevel, live, n);
+        return live;
     }
+
+    int live = 0;
+
+    if (sv.active)
+        live = sv.renderBlock (note, source, sampleLevel, n);
+    else
+    {
+        std::fill (source, source + n, 0.0f);
+        std::fill (sampleLevel, sampleLevel + n, noVoiceLevel);
+    }
+
+    // Every kind but the sample voice runs at a frequency.
+    float F[chunkSize];
+
+    if (ms.active || sy.active || v8.active)
+        for (int i = 0; i < n; ++i)
+            F[i] = slotFrequency (j, note[i]);
+
+    if (ms.active)
+    {
+        live = std::max (live, ms.renderBlock (F, out, modalLevel, n));
+
+        for (int i = 0; i < n; ++i)
+            source[i] += 0.62f * out[i];
+    }
+    else
+        std::fill (modalLevel, modalLevel + n, noVoiceLevel);
+
+    if (sy.active)
+    {
+        live = std::max (live, sy.renderBlock (F, c.synthCutoffExp, out, synthLevel, n));
+
+        for (int i = 0; i < n; ++i)
+            source[i] += out[i];
+    }
+    else
+        std::fill (synthLevel, synthLevel + n, sy.ampEnv);
+
+    if (v8.active)
+    {
+        live = std::max (live, v8.renderBlock (F, out, level808, n));
+
+        for (int i = 0; i < n; ++i)
+            source[i] += 0.9f * out[i];
+    }
+    else
+        std::fill (level808, level808 + n, v8.ampEnv);
+
+    for (int i = 0; i < live; ++i)
+        sampleLevel[i] = std::max (std::max (std::max (level808[i], synthLevel[i]), modalLevel[i]), sampleLevel[i]);
+
+    mixSlot (sum, level, source, sampleLevel, envelopeLevel, live, n);
+    return live;
+}
+
+void VoiceEngine::mixSlot (float* sum, float* level, const float* source, const float* loudest,
+                           const float* envelopeLevel, int live, int n) noexcept
+{
+    // The sample that ended the slot, if any, still sounds.
+    const int rendered = std::min (live + 1, n);
+
+    for (int i = 0; i < rendered; ++i)
+        sum[i] += boundedSource (source[i]) * envelopeLevel[i];
+
+    // The level is the slot's after its step, as the meter reads it.
+    for (int i = 0; i < live; ++i)
+        level[i] = std::max (level[i], loudest[i] * envelopeLevel[i]);
+}
+
+bool VoiceEngine::renderSlotSample (int j, float& sum, float& level, float monoPitch, float offset,
+                                    const ParamSnapshot& s, const ChainSettings& c) noexcept
+{
+    auto& envelope = envelopes[j];
+
+    if (envelope.step (s, c.dt, c.envDecayMul, c.envReleaseMul))
+    {
+        if (envelope.hasFaded())
+            endSlot (j);
+
+        if (! (envelope.level <= 0.0f && envelope.stage == EnvelopeStage::idle))
+        {
+            const float note = (c.monoHandling && j == monoSlot ? monoPitch : slotPitch[j]) + offset;
+            sum += boundedSource (renderSlot (j, note, c)) * envelope.level;
+        }
+    }
+
+    // A slot that has finished stays so until the next note-on.
+    if (! isBusy (j))
+    {
+        busySlots &= ~(1u << j);
+        return false;
+    }
+
+    level = std::max (level, slotLevel (j));
+    return true;
 }
 
 void VoiceEngine::renderChunk (float* out, int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
@@ -144,25 +290,57 @@ void VoiceEngine::renderChunk (float* out, int n, const ParamSnapshot& s, const 
     const auto bendRange = (float) s.bend;
     float offset[chunkSize], monoPitch[chunkSize], subNote[chunkSize], level[chunkSize], noiseOut[chunkSize];
 
-    for (int i = 0; i < n; ++i)
+    if (notesStandStill (c))
     {
-        stepPitch (s, c);
-        offset[i] = stepOffset (bendRange, c);
-        monoPitch[i] = pitch;
-        subNote[i] = offset[i] + pitch;
-        out[i] = 0.0f;
-        level[i] = 0.0f;
+        // Only the vibrato's phase moves; the notes stay where they are.
+        if (c.monoHandling)
+            slotPitch[monoSlot] = pitch;
+
+        vibratoPhase = advanceVibrato (vibratoPhase, n, c);
+        const float steady = bendRange * bend;
+        std::fill (offset, offset + n, steady);
+        std::fill (monoPitch, monoPitch + n, pitch);
+        std::fill (subNote, subNote + n, steady + pitch);
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            stepPitch (s, c);
+            offset[i] = stepOffset (bendRange, c);
+            monoPitch[i] = pitch;
+            subNote[i] = offset[i] + pitch;
+        }
+    }
+
+    std::fill (out, out + n, 0.0f);
+    std::fill (level, level + n, 0.0f);
 
     // Slot by slot in ascending order, so each sample sums the slots in the
     // same order.
     for (auto pending = busySlots; pending != 0; pending &= pending - 1)
         renderSlotInto (std::countr_zero (pending), out, level, monoPitch, offset, n, s, c);
 
-    for (int i = 0; i < n; ++i)
-        noiseOut[i] = noise.render();
+    noise.render (noiseOut, n);
 
     chain.process ({ out, noiseOut, level, subNote, n }, lastVelocity, c);
+}
+
+bool VoiceEngine::notesStandStill (const ChainSettings& c) const noexcept
+{
+    // A pitch one more step leaves as it is stays there for good, and
+    // without the wheel the vibrato moves no note.
+    return ! gliding && sameBits (pitch + (targetPitch - pitch) * c.pitchCoefficient, pitch) && sameValue (mod, 0.0f);
+}
+
+float VoiceEngine::advanceVibrato (float phase, int numSamples, const ChainSettings& c) noexcept
+{
+    const float step = 5.3f * c.dt;
+
+    for (int i = 0; i < numSamples; ++i)
+        phase = wrapPhase (phase + step);
+
+    return phase;
 }
 
 void VoiceEngine::stepPitch (const ParamSnapshot& s, const ChainSettings& c) noexcept
@@ -242,9 +420,7 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
     const auto bendRange = (float) s.bend;
     const bool slideMoves = noise.slideMoves();
     const bool followersMove = chain.followersMoveInSilence (c);
-    const bool pitchSettled = ! gliding && sameBits (pitch + (targetPitch - pitch) * c.pitchCoefficient, pitch);
-
-    if (pitchSettled && sameValue (mod, 0.0f) && ! slideMoves && ! followersMove)
+    if (notesStandStill (c) && ! slideMoves && ! followersMove)
     {
         // Only the vibrato's phase and the sub-octave still move; the note
         // they follow stays where it is.
@@ -252,17 +428,12 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
             slotPitch[monoSlot] = pitch;
 
         const float subNote = bendRange * bend + pitch;
-        const float vibratoStep = 5.3f * c.dt;
-        auto phase = vibratoPhase;
         auto octave = chain.sub;
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            phase = wrapPhase (phase + vibratoStep);
             octave.step (subNote, c);
-        }
 
-        vibratoPhase = phase;
+        vibratoPhase = advanceVibrato (vibratoPhase, numSamples, c);
         chain.sub = octave;
     }
     else

@@ -111,6 +111,13 @@ private:
     void handleMonoNoteOn (int noteNumber, float velocity, const ParamSnapshot& snapshot);
     void handleMonoNoteOff (int noteNumber, const ParamSnapshot& snapshot);
 
+    /** True when neither the pitch nor the vibrato will move any note: the
+        pitch has come to rest, with no slide and no wheel. */
+    bool notesStandStill (const ChainSettings& settings) const noexcept;
+
+    /** The vibrato's phase after numSamples steps from phase. */
+    static float advanceVibrato (float phase, int numSamples, const ChainSettings& settings) noexcept;
+
     /** Moves the pitch one sample on: along a slide, or towards the target. */
     void stepPitch (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     void stepGlide (const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
@@ -131,7 +138,28 @@ private:
     /** Adds a busy slot's samples and raises the levels to its own. */
     void renderSlotInto (int slot, float* sum, float* level, const float* monoPitch, const float* offset,
                          int numSamples, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
+
+    /** A run of samples through which the slot's envelope has already
+        stepped to the given levels: each voice renders it as a block. Returns
+        how many samples the slot stayed busy after; the sample that ended
+        it, if any, is still added. */
+    int renderVoices (int slot, float* sum, float* level, const float* monoPitch, const float* offset,
+                      const float* envelopeLevel, int numSamples, const ChainSettings& settings) noexcept;
+
+    /** Adds a slot's voices, scaled by its envelope, to the sum, and raises
+        the levels to its loudest voice's while it stays busy. */
+    static void mixSlot (float* sum, float* level, const float* source, const float* loudest,
+                         const float* envelopeLevel, int live, int numSamples) noexcept;
+
+    /** One sample of a slot, envelope step included; false once the slot
+        has finished. */
+    bool renderSlotSample (int slot, float& sum, float& level, float monoPitch, float offset,
+                           const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
     float renderSlot (int slot, float note, const ChainSettings& settings) noexcept;
+
+    /** The frequency of a note for the slot's oscillators, kept with the
+        note it was computed for. */
+    float slotFrequency (int slot, float note) noexcept;
 
     /** A block in which nothing sounds and the chain passes silence as 0:
         the output is cleared, and only the pitch, the oscillators and the

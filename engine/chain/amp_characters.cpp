@@ -18,42 +18,6 @@ void AmpCharacters::prepare (double sampleRate) noexcept
     midPeak.reset();
 }
 
-float AmpCharacters::process (float x, const ChainSettings& c) noexcept
-{
-    switch (c.amp)
-    {
-        case AmpCharacter::tube:
-        {
-            float y = (std::tanh (c.tubeDrive * x + 0.18f) - c.tubeBias) / c.tubeNorm * 1.25f;
-            y = midPeak.process (lowPeak.process (y));
-            y = tubeLp.process (y).low;
-            lowPeak.settleState();
-            midPeak.settleState();
-            tubeLp.settleState();
-            return y;
-        }
-
-        case AmpCharacter::di:
-        {
-            const float y = diLp.process (std::tanh (c.diDrive * x * 0.8f) / c.diNorm * 1.2f).low;
-            diLp.settleState();
-            return y;
-        }
-
-        case AmpCharacter::clean:
-            break;
-    }
-
-    // Without drive the blend is 0 and the signal passes unchanged.
-    if (c.cleanBlend > 0.0f)
-    {
-        const float y = std::tanh (c.cleanDrive * x) / c.cleanNorm;
-        x += (y - x) * c.cleanBlend;
-    }
-
-    return x;
-}
-
 bool AmpCharacters::isAtRest (AmpCharacter amp) const noexcept
 {
     switch (amp)

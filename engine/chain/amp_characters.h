@@ -4,6 +4,8 @@
 #include "engine/dsp/peaking_filter.h"
 #include "engine/dsp/svf_filter.h"
 
+#include <cmath>
+
 namespace kova
 {
 
@@ -19,7 +21,48 @@ struct AmpCharacters
 
     void prepare (double sampleRate) noexcept;
 
-    float process (float x, const ChainSettings& c) noexcept;
+    float process (float x, const ChainSettings& c) noexcept
+    {
+        switch (c.amp)
+        {
+            case AmpCharacter::tube:  return processTube (x, c);
+            case AmpCharacter::di:    return processDi (x, c);
+            case AmpCharacter::clean: break;
+        }
+
+        return processClean (x, c);
+    }
+
+    /** Each character alone, for loops that choose one per block. */
+    float processTube (float x, const ChainSettings& c) noexcept
+    {
+        float y = (std::tanh (c.tubeDrive * x + 0.18f) - c.tubeBias) / c.tubeNorm * 1.25f;
+        y = midPeak.process (lowPeak.process (y));
+        y = tubeLp.process (y).low;
+        lowPeak.settleState();
+        midPeak.settleState();
+        tubeLp.settleState();
+        return y;
+    }
+
+    float processDi (float x, const ChainSettings& c) noexcept
+    {
+        const float y = diLp.process (std::tanh (c.diDrive * x * 0.8f) / c.diNorm * 1.2f).low;
+        diLp.settleState();
+        return y;
+    }
+
+    static float processClean (float x, const ChainSettings& c) noexcept
+    {
+        // Without drive the blend is 0 and the signal passes unchanged.
+        if (c.cleanBlend > 0.0f)
+        {
+            const float y = std::tanh (c.cleanDrive * x) / c.cleanNorm;
+            x += (y - x) * c.cleanBlend;
+        }
+
+        return x;
+    }
 
     /** True when the chosen character's filters hold nothing, so silence
         passes through it as exactly 0 and leaves it as it is. */

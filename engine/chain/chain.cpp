@@ -18,54 +18,69 @@ void Chain::prepare (double sampleRate) noexcept
 
 namespace
 {
-    /** Runs one stage over a block. The stage and the settings are copied
-        in, so that their state stays in registers: the block could, as far
-        as the compiler knows, overlap them. */
-    template <typename Stage, typename Step>
-    void runStage (Stage& stage, float* x, int n, Step&& step) noexcept
+    /** The amplifier character a block runs, chosen once per block. */
+    template <AmpCharacter character>
+    float runAmp (AmpCharacters& amp, float x, const ChainSettings& c) noexcept
     {
-        auto local = stage;
-
-        for (int i = 0; i < n; ++i)
-            x[i] = step (local, x[i]);
-
-        stage = local;
+        if constexpr (character == AmpCharacter::tube)
+            return amp.processTube (x, c);
+        else if constexpr (character == AmpCharacter::di)
+            return amp.processDi (x, c);
+        else
+            return AmpCharacters::processClean (x, c);
     }
 }
 
-void Chain::process (const Block& b, float velocity, const ChainSettings& settings) noexcept
+template <AmpCharacter character>
+void Chain::processWith (const Block& b, float velocity, const ChainSettings& settings) noexcept
 {
+    // One pass with every stage's state in locals: each stage's own
+    // recursion is short, and running them side by side lets the processor
+    // overlap one sample's later stages with the next sample's earlier ones.
     const auto c = settings;
-    float* x = b.signal;
-    const int n = b.numSamples;
-
-    if (c.gateOn)
-        runStage (gate, x, n, [&c] (NoiseGate& g, float v) { return g.process (v, c); });
-
-    // The noise bursts are never gated; the sub-octave follows the mono
-    // pitch and the voices' loudness.
+    auto g = gate;
     auto smoothed = levelSmooth;
     auto octave = sub;
+    auto t = tone;
+    auto a = amp;
+    auto k = comp;
+    auto d = dcBlock;
+    float* x = b.signal;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < b.numSamples; ++i)
     {
-        float total = x[i] + b.noise[i];
+        // The noise bursts are never gated; the sub-octave follows the mono
+        // pitch and the voices' loudness.
+        float total = (c.gateOn ? g.process (x[i], c) : x[i]) + b.noise[i];
         smoothed = settle (smoothed + (b.voiceLevel[i] - smoothed) * c.smoothing);
         octave.step (b.subNote[i], c);
 
         if (c.subOn)
             total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
 
-        x[i] = total;
+        const float shaped = runAmp<character> (a, t.process (total, c), c);
+        x[i] = outputStage (d.process (k.process (shaped, c)), c);
     }
 
+    gate = g;
     levelSmooth = smoothed;
     sub = octave;
+    tone = t;
+    amp = a;
+    comp = k;
+    dcBlock = d;
+}
 
-    runStage (tone, x, n, [&c] (ToneTilt& t, float v) { return t.process (v, c); });
-    runStage (amp, x, n, [&c] (AmpCharacters& a, float v) { return a.process (v, c); });
-    runStage (comp, x, n, [&c] (Compressor& k, float v) { return k.process (v, c); });
-    runStage (dcBlock, x, n, [&c] (DcBlocker& d, float v) { return outputStage (d.process (v), c); });
+void Chain::process (const Block& b, float velocity, const ChainSettings& c) noexcept
+{
+    switch (c.amp)
+    {
+        case AmpCharacter::tube:  processWith<AmpCharacter::tube> (b, velocity, c); return;
+        case AmpCharacter::di:    processWith<AmpCharacter::di> (b, velocity, c); return;
+        case AmpCharacter::clean: break;
+    }
+
+    processWith<AmpCharacter::clean> (b, velocity, c);
 }
 
 bool Chain::passesSilenceAsZero (const ChainSettings& c) const noexcept

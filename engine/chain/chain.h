@@ -60,6 +60,10 @@ struct Chain
         exactly as they are (settled, or stalled where their steps
         underflow); silence keeps them so. */
     bool followersMoveInSilence (const ChainSettings& c) const noexcept;
+
+private:
+    template <AmpCharacter character>
+    void processWith (const Block& block, float velocity, const ChainSettings& c) noexcept;
 };
 
 } // namespace kova

@@ -1,6 +1,7 @@
 #include "engine/dsp/noise_generator.h"
 #include "engine/dsp/float_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -46,6 +47,23 @@ void NoiseGenerator::triggerPick (float level) noexcept
     pickNoiseLevel = 1.0f;
     const float r = draw();
     pickNoiseBand.coefficients.setup (3600.0f + 1400.0f * r, 3.0f, sampleRate);
+}
+
+void NoiseGenerator::render (float* out, int n) noexcept
+{
+    if (isSilent())
+    {
+        // Silence keeps it silent: only the slide level still falls, and
+        // each value would be 0.
+        for (int i = 0; i < n; ++i)
+            stepSlideLevel();
+
+        std::fill (out, out + n, 0.0f);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = render();
 }
 
 float NoiseGenerator::render() noexcept

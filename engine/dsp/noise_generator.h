@@ -53,13 +53,16 @@ struct NoiseGenerator
 
     float render() noexcept;
 
+    /** n values of render; silence costs no draw and no filter. */
+    void render (float* out, int n) noexcept;
+
     /** True when render gives exactly 0: no burst sounds and the slide noise
         has faded under its threshold with nothing to rise to. Silence
         keeps it true. */
     bool isSilent() const noexcept
     {
         return bodyLevel <= 1.0e-4f && pickLevel <= 1.0e-4f && pickNoiseLevel <= 1.0e-4f && fretLevel <= 1.0e-4f
-            && slideTarget == 0.0f && slideLevel <= 1.0e-5f;
+            && sameValue (slideTarget, 0.0f) && slideLevel <= 1.0e-5f;
     }
 
     /** What render does while isSilent holds: only the slide level moves. */

@@ -1,5 +1,6 @@
 #include "engine/voices/modal_string.h"
 #include "engine/dsp/sine_table.h"
+#include "engine/voices/voice_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,12 @@ float ModalString::step (float frequency) noexcept
         active = false;
 
     return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
+int ModalString::renderBlock (const float* frequency, float* out, float* levels, int n) noexcept
+{
+    return renderVoiceBlock (*this, out, levels, n, [&] (int i) { return step (frequency[i]); },
+                             [this] { return level(); }, [] { return noVoiceLevel; });
 }
 
 void ModalString::stop (bool hard) noexcept

@@ -26,6 +26,12 @@ struct ModalString
     void prepare (double newSampleRate) noexcept;
     void start (float frequency, float velocity, int stringType) noexcept;
     float step (float frequency) noexcept;
+
+    /** n steps at the given frequencies: the outputs, and the level after
+        each step (noVoiceLevel once the voice has ended).
+        Returns how many steps the voice stayed active after. */
+    int renderBlock (const float* frequency, float* out, float* levels, int n) noexcept;
+
     void stop (bool hard) noexcept;
     float level() const noexcept;
 

@@ -1,6 +1,7 @@
 #include "engine/voices/sample_voice.h"
 #include "engine/dsp/float_math.h"
 #include "engine/sample_library.h"
+#include "engine/voices/voice_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,115 @@ float SampleVoice::step (float noteNumber) noexcept
     }
 
     return out * gain * releaseLevel;
+}
+
+int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* levels, int n) noexcept
+{
+    // Only the position and the release move here: the take alone, at the
+    // ratio already worked out. Everything else, and each step that would
+    // change any of it, goes through step. The state is held in locals, as
+    // the outputs could otherwise alias it.
+    if (! sameValue (crossfade, 0.0f) || (releasing && ! sameValue (note, ratioNote)))
+        return 0;
+
+    const float* values = sample->data.data();
+    const double increment = ratio * rate;
+    const auto end = (double) sample->length;
+    const double handOver = partner != nullptr && ! releasing ? crossfadeStart : HUGE_VAL;
+    const double letGoAt = autoReleaseAt > 0.0 && ! releasing ? autoReleaseAt : HUGE_VAL;
+    const float peak = sample->peakRms;
+    const float ratioFor = ratioNote;
+    auto cursor = takeLevel;
+    const bool released = releasing;
+    const float g = gain;
+    const float mul = releaseMul;
+    auto p = pos;
+    auto count = played;
+    auto release = releaseLevel;
+    int i = 0;
+
+    if (! released)
+    {
+        // A stretch that surely passes every test, worked out once: the same
+        // note throughout, the position and the count two steps clear of
+        // their limits (far more than the rounding of the running sums can
+        // take up), and the release standing still.
+        int stretch = 0;
+
+        while (stretch < n && sameValue (noteNumbers[stretch], ratioFor))
+            ++stretch;
+
+        const double room = std::min ((std::min (handOver, end - increment) - p) / increment, letGoAt - count) - 2.0;
+        stretch = room > 0.0 ? std::min (stretch, (int) std::min (room, (double) n)) : 0;
+
+        // The level only changes where the take's level curve does.
+        const auto levelOf = [release] (float curve) { return std::clamp ((curve + 0.0f) * release * 1.3f, 0.0f, 1.0f); };
+        float level = levelOf (cursor.value);
+
+        for (; i < stretch; ++i)
+        {
+            out[i] = Sample::interpolate (values, p) * g * release;
+            p += increment;
+
+            if (! (p >= cursor.from && p < cursor.to))
+                level = levelOf (cursor.moveTo (*sample, p, peak));
+
+            levels[i] = level;
+        }
+
+        count += (double) stretch;
+    }
+
+    for (; i < n; ++i)
+    {
+        const double next = p + increment;
+        const float nextRelease = released ? release * mul : release;
+
+        if ((! released && ! sameValue (noteNumbers[i], ratioFor)) || ! (p < handOver) || ! (next < end)
+            || ! (count + 1.0 < letGoAt) || nextRelease < 1.0e-4f)
+            break;
+
+        out[i] = Sample::interpolate (values, p) * g * nextRelease;
+        p = next;
+        count += 1.0;
+        release = nextRelease;
+
+        // As level reads it with no hand-over under way.
+        levels[i] = std::clamp ((cursor.read (*sample, p, peak) + 0.0f) * release * 1.3f, 0.0f, 1.0f);
+    }
+
+    if (i > 0 && ! released)
+        note = noteNumbers[i - 1];
+
+    takeLevel = cursor;
+    pos = p;
+    played = count;
+    releaseLevel = release;
+    return i;
+}
+
+int SampleVoice::renderBlock (const float* noteNumbers, float* out, float* levels, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        i += renderPlainly (noteNumbers + i, out + i, levels + i, n - i);
+
+        if (i == n)
+            break;
+
+        out[i] = step (noteNumbers[i]);
+
+        if (! active)
+        {
+            std::fill (out + i + 1, out + n, 0.0f);
+            std::fill (levels + i, levels + n, noVoiceLevel);
+            return i;
+        }
+
+        levels[i] = level();
+    }
+
+    return n;
 }
 
 void SampleVoice::stop (bool hard) noexcept

@@ -35,10 +35,21 @@ struct SampleVoice
     void prepare (double newSampleRate) noexcept;
     void start (const Sample* take, const Sample* partnerTake, bool fellBack, float velocity, Style style) noexcept;
     float step (float noteNumber) noexcept;
+
+    /** n steps at the given notes: the outputs, and the level after each
+        step (noVoiceLevel once the take has ended). Returns how many steps
+        the voice stayed active after. */
+    int renderBlock (const float* noteNumbers, float* out, float* levels, int n) noexcept;
+
     void stop (bool hard) noexcept;
     float level() const noexcept;
 
 private:
+    /** Steps the take for as long as a step only moves the position and
+        the release (no new ratio, no hand-over, no end, no auto-release, no
+        release run out), with step's arithmetic; returns the steps taken. */
+    int renderPlainly (const float* noteNumbers, float* out, float* levels, int n) noexcept;
+
     /** A take's level curve read along a position: each block's value,
         divided by the playing take's peak, is worked out once, with the
         range of positions rmsAt reads it at, so every read equals rmsAt's. */

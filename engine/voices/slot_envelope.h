@@ -39,10 +39,63 @@ struct SlotEnvelope
         releaseMul are the per-sample factors of the decay and release. */
     bool step (const ParamSnapshot& s, float dt, float decayMul, float releaseMul) noexcept;
 
+    /** Steps while every step lets the slot's voices play on: out of the
+        delay, not faded, not idle at 0. Writes each step's level and
+        returns how many steps were taken; the step that stopped the run is
+        not taken. */
+    int run (const ParamSnapshot& s, float dt, float decayMul, float releaseMul, float* levels, int n) noexcept
+    {
+        // The two stages a note spends most of its time in, without the
+        // stage switch; each step is step's own.
+        if (stage == EnvelopeStage::sustain)
+            return runWhileAudible (levels, n, [target = s.esus] (float x) { return x + (target - x) * 0.002f; });
+
+        if (stage == EnvelopeStage::release)
+            return runWhileAudible (levels, n, [releaseMul] (float x) { return x * releaseMul; });
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto next = *this;
+
+            if (! next.step (s, dt, decayMul, releaseMul) || next.hasFaded()
+                || (next.level <= 0.0f && next.stage == EnvelopeStage::idle))
+                return i;
+
+            *this = next;
+            levels[i] = level;
+        }
+
+        return n;
+    }
+
     /** True once the sustain or release has fallen to silence. */
     bool hasFaded() const noexcept
     {
         return (stage == EnvelopeStage::sustain || stage == EnvelopeStage::release) && level < 1.0e-4f;
+    }
+
+private:
+    /** run through a stage that never ends by itself, only by fading. */
+    template <typename Next>
+    int runWhileAudible (float* levels, int n, Next&& next) noexcept
+    {
+        auto x = level;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = next (x);
+
+            if (y < 1.0e-4f)
+            {
+                level = x;
+                return i;
+            }
+
+            x = levels[i] = y;
+        }
+
+        level = x;
+        return n;
     }
 };
 

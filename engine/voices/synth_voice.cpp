@@ -1,6 +1,7 @@
 #include "engine/voices/synth_voice.h"
 #include "engine/dsp/float_math.h"
 #include "engine/dsp/sine_table.h"
+#include "engine/voices/voice_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,12 @@ float SynthVoice::render (float frequency, float cutoffExp) noexcept
     }
 
     return ladder[3] * ampEnv * (0.5f * velocity + 0.5f) * 1.35f;
+}
+
+int SynthVoice::renderBlock (const float* frequency, float cutoffExp, float* out, float* levels, int n) noexcept
+{
+    return renderVoiceBlock (*this, out, levels, n, [&] (int i) { return render (frequency[i], cutoffExp); },
+                             [this] { return ampEnv; }, [this] { return ampEnv; });
 }
 
 void SynthVoice::stop (bool hard) noexcept

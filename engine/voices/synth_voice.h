@@ -23,6 +23,12 @@ struct SynthVoice
     void prepare (double newSampleRate) noexcept;
     void start (float newVelocity) noexcept;
     float render (float frequency, float cutoffExp) noexcept;
+
+    /** n steps at the given frequencies: the outputs, and the level after
+        each step (its envelope, as it stays once the voice has ended).
+        Returns how many steps the voice stayed active after. */
+    int renderBlock (const float* frequency, float cutoffExp, float* out, float* levels, int n) noexcept;
+
     void stop (bool hard) noexcept;
     float level() const noexcept { return ampEnv; }
 

@@ -1,5 +1,6 @@
 #include "engine/voices/voice_808.h"
 #include "engine/dsp/sine_table.h"
+#include "engine/voices/voice_block.h"
 
 #include <cmath>
 
@@ -45,6 +46,12 @@ float Voice808::step (float frequency) noexcept
     const float body = std::tanh (sineLookup (table, phase) * (0.8f * velocity + 1.6f)) * 0.8f * ampEnv;
     const float click = sineLookup (table, std::fmod (3.0f * phase, 1.0f)) * clickEnv * 0.25f;
     return (click + body) * (0.45f * velocity + 0.55f);
+}
+
+int Voice808::renderBlock (const float* frequency, float* out, float* levels, int n) noexcept
+{
+    return renderVoiceBlock (*this, out, levels, n, [&] (int i) { return step (frequency[i]); },
+                             [this] { return ampEnv; }, [this] { return ampEnv; });
 }
 
 void Voice808::stop (bool hard) noexcept

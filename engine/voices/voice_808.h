@@ -22,6 +22,12 @@ struct Voice808
     void prepare (double newSampleRate) noexcept;
     void start (float newVelocity) noexcept;
     float step (float frequency) noexcept;
+
+    /** n steps at the given frequencies: the outputs, and the level after
+        each step (its envelope, as it stays once the voice has ended).
+        Returns how many steps the voice stayed active after. */
+    int renderBlock (const float* frequency, float* out, float* levels, int n) noexcept;
+
     void stop (bool hard) noexcept;
     float level() const noexcept { return ampEnv; }
 
