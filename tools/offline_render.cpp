@@ -1,4 +1,5 @@
 #include "tools/offline_render.h"
+#include "tools/background_writer.h"
 #include "tools/sample_set_maker.h"
 
 #include <cmath>
@@ -99,24 +100,36 @@ bool renderOfflineToFile (KovaProcessor& processor, const juce::MidiMessageSeque
                           const OfflineRenderSettings& settings, const juce::File& output,
                           const RenderProgress& progress)
 {
-    auto writer = createAudioFileWriter (output, settings.sampleRate, std::max (1, settings.numChannels));
+    const int channels = std::max (1, settings.numChannels);
+    auto writer = createAudioFileWriter (output, settings.sampleRate, channels);
 
     if (writer == nullptr)
         return false;
 
     const auto total = renderLength (sequence, settings);
 
-    const bool written = renderOffline (processor, sequence, settings,
-                                        [&] (const juce::AudioBuffer<float>& block, juce::int64 start)
+    // About a second of audio per chunk: few enough hand-overs that the
+    // threads barely meet, and a ceiling on the memory at any rate.
+    const int chunkSamples = (int) juce::jlimit (1.0, 262144.0, std::ceil (settings.sampleRate));
+    bool written = false;
+
     {
-        if (! writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
-            return false;
+        BackgroundWriter background (*writer, channels, chunkSamples);
 
-        if (progress)
-            progress (start + block.getNumSamples(), total);
+        const bool rendered = renderOffline (processor, sequence, settings,
+                                             [&] (const juce::AudioBuffer<float>& block, juce::int64 start)
+        {
+            if (! background.write (block))
+                return false;
 
-        return true;
-    });
+            if (progress)
+                progress (start + block.getNumSamples(), total);
+
+            return true;
+        });
+
+        written = background.finish() && rendered;
+    }
 
     writer.reset(); // completes the file's header
 

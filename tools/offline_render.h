@@ -47,8 +47,9 @@ juce::AudioBuffer<float> renderOffline (KovaProcessor& processor, const juce::Mi
 using RenderProgress = std::function<void (juce::int64 done, juce::int64 total)>;
 
 /** Renders into an audio file (as writeAudioFile writes it) while rendering,
-    so memory stays the same whatever the length. On failure no file is left
-    behind and the result is false. */
+    so memory stays the same whatever the length; the file is written on a
+    thread of its own, a few seconds behind the render. A failed write stops
+    the render; on failure no file is left behind and the result is false. */
 bool renderOfflineToFile (KovaProcessor& processor, const juce::MidiMessageSequence& sequence,
                           const OfflineRenderSettings& settings, const juce::File& output,
                           const RenderProgress& progress = {});

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <sys/resource.h>
+#endif
+
 using namespace kova;
 
 namespace
@@ -22,21 +28,25 @@ namespace
 }
 
 //==============================================================================
-// A render written to the file as it goes must be the very file that
-// rendering into memory and writing it in one go gives, whatever the block
-// size (down to one sample, and sizes that leave a short last block) and
-// channel count.
+// A render written to the file as it goes (a second per chunk, behind the
+// render) must be the very file that rendering into memory and writing it
+// in one go gives, whatever the block size (down to one sample, and sizes
+// that leave a short last block), the channel count and the length: less
+// than one chunk, or round the chunks more than once.
 TEST (RenderToFile, EqualsTheInMemoryRenderWrittenAtOnce)
 {
-    struct Case { int blockSize; int channels; double tail; };
-    const Case cases[] = { { 512, 2, 0.5 }, { 333, 1, 0.25 }, { 1, 2, 0.01 }, { 4096, 2, 1.0 } };
+    struct Case { int blockSize; int channels; double seconds; double tail; };
+    const Case cases[] = {
+        { 512, 2, 1.5, 0.5 }, { 333, 1, 1.5, 0.25 }, { 1, 2, 1.5, 0.01 }, { 4096, 2, 1.5, 1.0 },
+        { 256, 2, 0.6, 0.2 }, { 500, 2, 7.0, 2.0 },
+    };
 
     test::TempFolder temp;
-    const auto midi = test::randomMidi (7, 1.5, 28, 60);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.blockSize);
+        SCOPED_TRACE (juce::String (c.blockSize) + ", " + juce::String (c.seconds + c.tail) + " s");
+        const auto midi = test::randomMidi (3, c.seconds, 28, 60);
         const OfflineRenderSettings settings { 48000.0, c.blockSize, c.channels, c.tail };
         const auto streamed = temp.folder.getChildFile ("streamed.wav");
         const auto atOnce = temp.folder.getChildFile ("at-once.wav");
@@ -106,6 +116,69 @@ TEST (RenderToFile, FailsWithoutLeavingAFileWhereNoWriterCanBeMade)
         EXPECT_FALSE (output.exists());
     }
 }
+
+#if JUCE_LINUX || JUCE_MAC
+// The disk filling up: the process may not make files longer than a limit,
+// so the writes past it fail as they would on a full disk. Early on, the
+// render stops soon after; near the end, in the last, partial second that
+// is written only once the render is done, the failure still counts.
+TEST (RenderToFile, FailsWithoutLeavingAFileWhenTheDiskFillsUp)
+{
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (rlim_t bytes)
+        {
+            ::getrlimit (RLIMIT_FSIZE, &previous);
+            auto limit = previous;
+            limit.rlim_cur = bytes;
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN); // the write fails instead
+        }
+
+        ~FileSizeLimit()
+        {
+            ::setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+
+    constexpr int frameBytes = 2 * 3;
+    struct Case { double tail; juce::int64 framesLeftOut; bool stopsEarly; };
+    const Case cases[] = {
+        { 30.0, 1440001 - 174762, true },   // full after about 3.6 s of 30
+        { 5.5, 16000, false },              // full within the last 24001 samples
+    };
+
+    test::TempFolder temp;
+    const auto output = temp.folder.getChildFile ("out.wav");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tail);
+        const OfflineRenderSettings settings { 48000.0, 512, 2, c.tail };
+        const auto total = renderLength ({}, settings);
+        juce::int64 lastDone = 0;
+
+        KovaProcessor p;
+        bool written = true;
+
+        {
+            const FileSizeLimit limit ((rlim_t) ((total - c.framesLeftOut) * frameBytes));
+            written = renderOfflineToFile (p, {}, settings, output, [&] (juce::int64 done, juce::int64) { lastDone = done; });
+        }
+
+        EXPECT_FALSE (written);
+        EXPECT_FALSE (output.exists());
+        EXPECT_GT (lastDone, 0);
+
+        if (c.stopsEarly)
+            EXPECT_LT (lastDone, total / 2) << "of " << total;
+    }
+}
+#endif
 
 TEST (RenderOffline, StopsAtTheBlockWhoseSinkRefuses)
 {
