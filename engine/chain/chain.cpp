@@ -2,6 +2,8 @@
 #include "engine/chain/output_stage.h"
 #include "engine/dsp/float_math.h"
 
+#include <algorithm>
+
 namespace kova
 {
 
@@ -34,9 +36,10 @@ namespace
 template <AmpCharacter character>
 void Chain::processWith (const Block& b, float velocity, const ChainSettings& settings) noexcept
 {
-    // One pass with every stage's state in locals: each stage's own
-    // recursion is short, and running them side by side lets the processor
-    // overlap one sample's later stages with the next sample's earlier ones.
+    // Every stage's state is held in locals, and the stages run side by side
+    // so that one sample's later stages overlap the next one's earlier
+    // stages. The compressor's gains, whose power takes long, are worked out
+    // between two such passes, where nothing waits for them.
     const auto c = settings;
     auto g = gate;
     auto smoothed = levelSmooth;
@@ -47,29 +50,52 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
     auto d = dcBlock;
     auto bursts = *b.noise;
     const bool burstsSilent = bursts.isSilent();
-    float* x = b.signal;
 
-    for (int i = 0; i < b.numSamples; ++i)
+    for (int start = 0; start < b.numSamples; start += maxPass)
     {
-        // Silent bursts stay so: they add 0, and only the slide level falls.
-        float burst = 0.0f;
+        float* x = b.signal + start;
+        const int n = std::min (maxPass, b.numSamples - start);
+        float level[maxPass];
 
-        if (burstsSilent)
-            bursts.stepSilence();
+        for (int i = 0; i < n; ++i)
+        {
+            // Silent bursts stay so: they add 0, and only the slide level falls.
+            float burst = 0.0f;
+
+            if (burstsSilent)
+                bursts.stepSilence();
+            else
+                burst = bursts.render();
+
+            // The noise bursts are never gated; the sub-octave follows the
+            // mono pitch and the voices' loudness.
+            float total = (c.gateOn ? g.process (x[i], c) : x[i]) + burst;
+            smoothed = settle (smoothed + (b.voiceLevel[start + i] - smoothed) * c.smoothing);
+            octave.step (b.subNote[start + i], c);
+
+            if (c.subOn)
+                total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
+
+            x[i] = runAmp<character> (a, t.process (total, c), c);
+            k.follow (x[i], c);
+            level[i] = k.env;
+        }
+
+        if (c.compOn)
+        {
+            float target[maxPass];
+
+            for (int i = 0; i < n; ++i)
+                target[i] = Compressor::targetGain (level[i], c);
+
+            for (int i = 0; i < n; ++i)
+                x[i] = outputStage (d.process (k.apply (x[i], target[i], c)), c);
+        }
         else
-            burst = bursts.render();
-
-        // The noise bursts are never gated; the sub-octave follows the mono
-        // pitch and the voices' loudness.
-        float total = (c.gateOn ? g.process (x[i], c) : x[i]) + burst;
-        smoothed = settle (smoothed + (b.voiceLevel[i] - smoothed) * c.smoothing);
-        octave.step (b.subNote[i], c);
-
-        if (c.subOn)
-            total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
-
-        const float shaped = runAmp<character> (a, t.process (total, c), c);
-        x[i] = outputStage (d.process (k.process (shaped, c)), c);
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = outputStage (d.process (x[i]), c);
+        }
     }
 
     gate = g;

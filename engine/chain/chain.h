@@ -64,6 +64,9 @@ struct Chain
     bool followersMoveInSilence (const ChainSettings& c) const noexcept;
 
 private:
+    // Samples per pass of the stages before and after the compressor's gains.
+    static constexpr int maxPass = 64;
+
     template <AmpCharacter character>
     void processWith (const Block& block, float velocity, const ChainSettings& c) noexcept;
 };

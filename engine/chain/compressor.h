@@ -23,23 +23,35 @@ struct Compressor
 
     float process (float x, const ChainSettings& c) noexcept
     {
-        const float ax = std::abs (x);
-        env += (ax - env) * (ax > env ? c.compAttack : c.compRelease);
+        follow (x, c);
 
         if (! c.compOn)
             return x;
 
-        gain += (targetGain (c) - gain) * 0.02f;
+        return apply (x, targetGain (env, c), c);
+    }
+
+    /** process in its two halves, for loops that work out the gains
+        between them: the follower's step, */
+    void follow (float x, const ChainSettings& c) noexcept
+    {
+        const float ax = std::abs (x);
+        env += (ax - env) * (ax > env ? c.compAttack : c.compRelease);
+    }
+
+    /** and, with the compressor on, the gain leaning towards its target. */
+    float apply (float x, float target, const ChainSettings& c) noexcept
+    {
+        gain += (target - gain) * 0.02f;
         return x * (c.compMakeUp * gain);
     }
 
-private:
     /** 1 at or below the threshold; above it, the level over the threshold
         raised to minus the slope, which is the slope's share of the decibels
         over taken back, without a logarithm per sample. */
-    float targetGain (const ChainSettings& c) const noexcept
+    static float targetGain (float level, const ChainSettings& c) noexcept
     {
-        const float e = env + 1.0e-9f;
+        const float e = level + 1.0e-9f;
         return e > c.compThresholdGain ? power (e / c.compThresholdGain, -c.compSlope) : 1.0f;
     }
 };

@@ -1,9 +1,12 @@
 #include "engine/voices/sample_voice.h"
+#include "engine/voices/voice_block.h"
 #include "tests/support/audio_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 
@@ -183,4 +186,132 @@ TEST (SampleVoice, StopsAndReleases)
     soft.start (&take, nullptr, false, 1.0f, Style::corto);
     soft.stop (false);
     EXPECT_FLOAT_EQ (soft.releaseMul, std::exp (-1.0f / (48000.0f * 0.035f)));
+}
+
+//==============================================================================
+// A block is step after step: the fast loops only ever take the steps whose
+// arithmetic they repeat.
+
+namespace
+{
+    struct BlockCase
+    {
+        const char* what;
+        int takeLength, partnerLength;
+        bool fellBack;
+        Style style;
+        int blockSize;
+        int stopAt;          // the sample before which the voice is let go, or -1
+        bool hardStop;
+        float (*note) (int); // the note of each sample
+        bool ends;           // within the 40000 samples
+    };
+
+    float heldNote (int)      { return 40.0f; }
+    float risingNote (int i)  { return 40.0f + 0.001f * (float) i; }
+    float steppedNote (int i) { return i < 700 ? 40.0f : (i < 1400 ? 43.0f : 38.5f); }
+
+    // A take with an uneven shape, so that every read differs, and a slow
+    // swell, so that its level curve moves from block to block.
+    float takeValue (int i)
+    {
+        const float swell = 0.05f + 0.9f * std::abs (std::sin (0.0009f * (float) i));
+        return swell * (0.6f * std::sin (0.0731f * (float) i) + 0.2f * std::sin (0.519f * (float) i));
+    }
+}
+
+TEST (SampleVoice, ABlockGivesTheBitsOfStepAfterStep)
+{
+    const BlockCase cases[] = {
+        { "held note, long take",            40000, 0,     false, Style::largo,    64, -1,   false, heldNote, false },
+        { "held note, odd blocks",           40000, 0,     false, Style::largo,     7, -1,   false, heldNote, false },
+        { "one sample per block",             3000, 0,     false, Style::largo,     1, 1200, false, heldNote, true },
+        { "a note moving every sample",      40000, 0,     false, Style::largo,    64, -1,   false, risingNote, true },
+        { "notes that jump",                 40000, 0,     false, Style::largo,    64, -1,   false, steppedNote, false },
+        { "released mid-block",              40000, 0,     false, Style::largo,    64, 1003, false, heldNote, true },
+        { "stopped hard",                    40000, 0,     false, Style::largo,    64, 517,  true,  steppedNote, true },
+        { "the take runs out",                2500, 0,     false, Style::largo,    64, -1,   false, heldNote, true },
+        { "released while the note moves",   40000, 0,     false, Style::largo,    64, 900,  false, risingNote, true },
+        { "hand-over to a partner",           9000, 30000, false, Style::bassReal, 64, -1,   false, heldNote, true },
+        { "hand-over, the note moving",       9000, 30000, false, Style::bassReal, 13, -1,   false, risingNote, true },
+        { "let go during the hand-over",      9000, 30000, false, Style::bassReal, 64, 5200, false, heldNote, true },
+        { "a long take letting itself go",   40000, 0,     true,  Style::corto,    64, -1,   false, heldNote, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto take = makeTake (c.takeLength, 40, takeValue);
+        const auto partner = makeTake (std::max (c.partnerLength, 5), 41, takeValue);
+        const Sample* partnerTake = c.partnerLength > 0 ? &partner : nullptr;
+
+        auto blocks = preparedSampleVoice();
+        auto steps = preparedSampleVoice();
+        blocks.start (&take, partnerTake, c.fellBack, 0.8f, c.style);
+        steps.start (&take, partnerTake, c.fellBack, 0.8f, c.style);
+
+        const int total = 40000;
+        int at = 0;
+        bool ended = false;
+
+        while (at < total && ! ended)
+        {
+            if (at == c.stopAt || (at < c.stopAt && at + c.blockSize > c.stopAt))
+            {
+                // The block ends where the voice is let go.
+                if (at == c.stopAt)
+                {
+                    blocks.stop (c.hardStop);
+                    steps.stop (c.hardStop);
+                }
+            }
+
+            int n = std::min (c.blockSize, total - at);
+
+            if (at < c.stopAt)
+                n = std::min (n, c.stopAt - at);
+
+            float notes[64], out[64], levels[64];
+
+            for (int i = 0; i < n; ++i)
+                notes[i] = c.note (at + i);
+
+            const int live = blocks.renderBlock (notes, out, levels, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (ended)
+                {
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (out[i]), 0u) << c.what << " at " << at + i;
+                    ASSERT_EQ (levels[i], noVoiceLevel) << c.what << " at " << at + i;
+                    continue;
+                }
+
+                const float expected = steps.step (notes[i]);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[i]), std::bit_cast<std::uint32_t> (expected)) << c.what << " at " << at + i;
+
+                if (! steps.active)
+                {
+                    ASSERT_EQ (live, i) << c.what;
+                    ASSERT_EQ (levels[i], noVoiceLevel) << c.what;
+                    ended = true;
+                    continue;
+                }
+
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (levels[i]), std::bit_cast<std::uint32_t> (steps.level())) << c.what << " at " << at + i;
+            }
+
+            if (! ended)
+                ASSERT_EQ (live, n) << c.what;
+
+            ASSERT_EQ (blocks.active, steps.active) << c.what;
+            at += n;
+        }
+
+        // Every case reaches what it is about.
+        EXPECT_EQ (ended, c.ends) << c.what;
+
+        EXPECT_EQ (blocks.pos, steps.pos) << c.what;
+        EXPECT_EQ (blocks.played, steps.played) << c.what;
+        EXPECT_EQ (blocks.releaseLevel, steps.releaseLevel) << c.what;
+    }
 }

@@ -127,3 +127,73 @@ TEST (VoiceEngine, NoteOffDuringTheDelayCancelsTheNote)
     for (float x : e.render (48000, s))
         ASSERT_EQ (x, 0.0f);
 }
+
+TEST (SlotEnvelope, ARunIsStepAfterStepUpToTheStepThatWouldStopTheVoices)
+{
+    // From each stage a run takes the steps step would take, with the same
+    // levels, and stops short of the first step that leaves the delay
+    // waiting, fades the slot to silence or finds it idle at 0.
+    auto s = defaultSnapshot (0);
+    s.edel = 0.0005f;
+    s.eatk = 0.002f;
+    s.ehold = 0.001f;
+    s.edec = 0.01f;
+    s.esus = 0.3f;
+
+    const float dt = 1.0f / 48000.0f;
+    const float decayMul = std::exp (-dt / 0.003f), releaseMul = std::exp (-dt / 0.002f);
+
+    struct Case { const char* what; EnvelopeStage stage; float level, time, sustain; };
+    const Case cases[] = {
+        { "delay",                      EnvelopeStage::delay,   0.0f,   0.0f,   0.3f },
+        { "attack into hold and decay", EnvelopeStage::attack,  0.2f,   0.0f,   0.3f },
+        { "decay into sustain",         EnvelopeStage::decay,   1.0f,   0.0f,   0.3f },
+        { "sustain",                    EnvelopeStage::sustain, 0.5f,   0.0f,   0.3f },
+        { "sustain fading out",         EnvelopeStage::sustain, 0.5f,   0.0f,   0.0f },
+        { "release",                    EnvelopeStage::release, 0.8f,   0.0f,   0.3f },
+        { "release about to fade",      EnvelopeStage::release, 1.1e-4f, 0.0f,  0.3f },
+        { "idle at 0",                  EnvelopeStage::idle,    0.0f,   0.0f,   0.3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        s.esus = c.sustain;
+        SlotEnvelope run, steps;
+        run.stage = steps.stage = c.stage;
+        run.level = steps.level = c.level;
+        run.time = steps.time = c.time;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            float levels[64];
+            const int taken = run.run (s, dt, decayMul, releaseMul, levels, 64);
+            int expected = 0;
+
+            for (; expected < 64; ++expected)
+            {
+                auto next = steps;
+
+                if (! next.step (s, dt, decayMul, releaseMul) || next.hasFaded()
+                    || (next.level <= 0.0f && next.stage == EnvelopeStage::idle))
+                    break;
+
+                steps = next;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (levels[expected]), std::bit_cast<std::uint32_t> (steps.level))
+                    << c.what << ", block " << block << ", step " << expected;
+            }
+
+            ASSERT_EQ (taken, expected) << c.what << ", block " << block;
+            ASSERT_EQ (run.stage, steps.stage) << c.what;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (run.level), std::bit_cast<std::uint32_t> (steps.level)) << c.what;
+            ASSERT_EQ (run.time, steps.time) << c.what;
+
+            // Past a stopping step the voices would be handled one sample at
+            // a time; here the stage simply moves on.
+            if (taken < 64)
+            {
+                run.step (s, dt, decayMul, releaseMul);
+                steps.step (s, dt, decayMul, releaseMul);
+            }
+        }
+    }
+}
