@@ -37,10 +37,13 @@ struct SubOctave
         phase = wrapPhase (phase + increment);
 
         if (c.subOn)
-            lp.lowPass (sineLookup (sineTable(), phase));
+            lp.lowPass (sineLookup (table, phase));
     }
 
 private:
+    // Fetched once: the lookup runs every sample, sounding or not.
+    const float* table = sineTable();
+
     // The phase step, kept with the pitch it was computed for.
     float pitchCached = -1.0e9f;
     float increment = 0.0f;
