@@ -132,7 +132,7 @@ private:
     void endSlot (int slot) noexcept;
 
     /** Renders up to chunkSize samples into out: the pitch, each busy slot
-        in turn, the noise bursts, then the chain. */
+        in turn, then the chain, which draws the noise bursts as it goes. */
     void renderChunk (float* out, int numSamples, const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
 
     /** Adds a busy slot's samples and raises the levels to its own. */

@@ -21,19 +21,7 @@ struct AmpCharacters
 
     void prepare (double sampleRate) noexcept;
 
-    float process (float x, const ChainSettings& c) noexcept
-    {
-        switch (c.amp)
-        {
-            case AmpCharacter::tube:  return processTube (x, c);
-            case AmpCharacter::di:    return processDi (x, c);
-            case AmpCharacter::clean: break;
-        }
-
-        return processClean (x, c);
-    }
-
-    /** Each character alone, for loops that choose one per block. */
+    /** Each character alone; the chain chooses one per block. */
     float processTube (float x, const ChainSettings& c) noexcept
     {
         float y = (std::tanh (c.tubeDrive * x + 0.18f) - c.tubeBias) / c.tubeNorm * 1.25f;
