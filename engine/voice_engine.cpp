@@ -89,30 +89,6 @@ float VoiceEngine::slotFrequency (int j, float note) noexcept
     return frequency[j];
 }
 
-float VoiceEngine::renderSlot (int j, float note, const ChainSettings& c) noexcept
-{
-    auto& sv = sampleVoices[j];
-    auto& ms = modalStrings[j];
-    auto& sy = synthVoices[j];
-    auto& v8 = voices808[j];
-
-    // Every kind but the sample voice runs at a frequency.
-    const float F = (ms.active || sy.active || v8.active) ? slotFrequency (j, note) : frequency[j];
-
-    float source = sv.active ? sv.step (note) : 0.0f;
-
-    if (ms.active)
-        source += 0.62f * ms.step (F);
-
-    if (sy.active)
-        source += sy.render (F, c.synthCutoffExp);
-
-    if (v8.active)
-        source += 0.9f * v8.step (F);
-
-    return source;
-}
-
 void VoiceEngine::renderSlotInto (int j, float* sum, float* level, const float* monoPitch, const float* offset,
                                   int n, const ParamSnapshot& s, const ChainSettings& c) noexcept
 {
@@ -267,10 +243,16 @@ bool VoiceEngine::renderSlotSample (int j, float& sum, float& level, float monoP
         if (envelope.hasFaded())
             endSlot (j);
 
+        // A sample the voices play is a run of one.
         if (! (envelope.level <= 0.0f && envelope.stage == EnvelopeStage::idle))
         {
-            const float note = (c.monoHandling && j == monoSlot ? monoPitch : slotPitch[j]) + offset;
-            sum += boundedSource (renderSlot (j, note, c)) * envelope.level;
+            const float envelopeLevel = envelope.level;
+
+            if (renderVoices (j, &sum, &level, &monoPitch, &offset, &envelopeLevel, 1, c) > 0)
+                return true;
+
+            busySlots &= ~(1u << j);
+            return false;
         }
     }
 

@@ -155,7 +155,6 @@ private:
         has finished. */
     bool renderSlotSample (int slot, float& sum, float& level, float monoPitch, float offset,
                            const ParamSnapshot& snapshot, const ChainSettings& settings) noexcept;
-    float renderSlot (int slot, float note, const ChainSettings& settings) noexcept;
 
     /** The frequency of a note for the slot's oscillators, kept with the
         note it was computed for. */

@@ -22,7 +22,7 @@ void NoiseGenerator::prepare (double newSampleRate) noexcept
 
 void NoiseGenerator::setRateConstants() noexcept
 {
-    const float dt = 1.0f / (float) sampleRate;
+    dt = 1.0f / (float) sampleRate;
     pickNoiseMul = std::exp (-dt / 0.03f);
     fretMul = std::exp (-dt / 0.006f);
     slideCoefficient = 1.0f - std::exp (-dt / 0.015f);
@@ -50,7 +50,6 @@ void NoiseGenerator::triggerPick (float level) noexcept
 
 float NoiseGenerator::render() noexcept
 {
-    const float dt = 1.0f / (float) sampleRate;
     float out = 0.0f;
 
     if (bodyLevel > 1.0e-4f)

@@ -90,7 +90,9 @@ private:
 
     DecayFactor bodyMul, pickMul;
 
-    // Per-sample decay factors that depend on the rate only.
+    // The sample period, and per-sample decay factors that depend on the
+    // rate only.
+    float dt = 1.0f / 48000.0f;
     float pickNoiseMul = 0.0f;
     float fretMul = 0.0f;
     float slideCoefficient = 0.0f;

@@ -255,24 +255,6 @@ int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* lev
 
         count += (double) stretch;
     }
-    else if (mul < 1.0f && release >= 1.0e-4f)
-    {
-        // A release under way: the same, for as many steps as surely leave
-        // it above the level at which the voice ends.
-        const double stepsAbove = std::log (1.0e-4 / (double) release) / std::log ((double) mul);
-        const double room = std::min ((end - increment - p) / increment, stepsAbove) - 2.0;
-        const int stretch = room > 0.0 ? (int) std::min (room, (double) n) : 0;
-
-        for (; i < stretch; ++i)
-        {
-            release *= mul;
-            out[i] = Sample::interpolate (values, p) * g * release;
-            p += increment;
-            levels[i] = std::clamp ((cursor.read (*sample, p, peak) + 0.0f) * release * 1.3f, 0.0f, 1.0f);
-        }
-
-        count += (double) stretch;
-    }
 
     for (; i < n; ++i)
     {
@@ -314,11 +296,7 @@ int SampleVoice::renderBlock (const float* noteNumbers, float* out, float* level
         out[i] = step (noteNumbers[i]);
 
         if (! active)
-        {
-            std::fill (out + i + 1, out + n, 0.0f);
-            std::fill (levels + i, levels + n, noVoiceLevel);
-            return i;
-        }
+            return endBlock (out, levels, i, n, noVoiceLevel);
 
         levels[i] = level();
     }

@@ -10,6 +10,15 @@ namespace kova
     below every real level, so that it never wins the slot's maximum. */
 inline constexpr float noVoiceLevel = -std::numeric_limits<float>::infinity();
 
+/** Fills a block from the step that ended its voice: outputs after it 0,
+    levels from it on afterLevel. Returns that step's index. */
+inline int endBlock (float* out, float* levels, int ended, int n, float afterLevel) noexcept
+{
+    std::fill (out + ended + 1, out + n, 0.0f);
+    std::fill (levels + ended, levels + n, afterLevel);
+    return ended;
+}
+
 /** Steps a voice over a block, one sample at a time, with its output and
     its level after each step. Once the voice ends, its outputs are 0 and its
     levels afterLevel (). Returns how many steps it stayed active after: the
@@ -23,11 +32,7 @@ int renderVoiceBlock (Voice& voice, float* out, float* levels, int n,
         out[i] = step (i);
 
         if (! voice.active)
-        {
-            std::fill (out + i + 1, out + n, 0.0f);
-            std::fill (levels + i, levels + n, afterLevel());
-            return i;
-        }
+            return endBlock (out, levels, i, n, afterLevel());
 
         levels[i] = level();
     }
