@@ -5,8 +5,9 @@
 //
 // "voices_per_core" is how many voices of the kind fit, next to the engine's
 // own idle cost, in 90 % of one core's real time; it is worked out from the
-// 8-voice figure. The last benchmark renders MIDI through a whole processor,
-// the way kova_render does.
+// 8-voice figure. The chain alone is timed on a plucked note, with the
+// default preset and with the whole chain on. The last benchmark renders
+// MIDI through a whole processor, the way kova_render does.
 
 #include "engine/processor.h"
 #include "engine/sample_library.h"
@@ -17,6 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -142,6 +144,48 @@ void engineBenchmark (benchmark::State& state, Kind kind)
     }
 }
 
+void chainBenchmark (benchmark::State& state, bool whole)
+{
+    const auto snapshot = whole ? wholeChain (Kind::sampleVoice) : kova::ParamSnapshot {};
+    const auto settings = kova::ChainSettings::make (snapshot, rate, (kova::Style) snapshot.style);
+    constexpr int pass = 64;
+
+    // A plucked 55 Hz note, with the pick noise that starts it.
+    std::vector<float> note ((size_t) restartEvery), level ((size_t) restartEvery);
+
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        level[i] = 0.8f * std::exp (-3.0f * (float) i / (float) rate);
+        note[i] = level[i] * std::sin (juce::MathConstants<float>::twoPi * 55.0f * (float) i / (float) rate);
+    }
+
+    const std::vector<float> subNote ((size_t) pass, 33.0f);
+    std::vector<float> signal ((size_t) pass);
+    kova::Chain chain;
+    kova::NoiseGenerator noise;
+    chain.prepare (rate);
+    noise.prepare (rate);
+    const juce::ScopedNoDenormals noDenormals;
+    size_t at = note.size();
+
+    for (auto _ : state)
+    {
+        if (at + pass > note.size())
+        {
+            noise.triggerPick (0.5f);
+            at = 0;
+        }
+
+        std::copy_n (note.data() + at, pass, signal.data());
+        chain.process ({ signal.data(), &noise, level.data() + at, subNote.data(), pass }, 0.8f, settings);
+        benchmark::DoNotOptimize (signal.data());
+        at += pass;
+    }
+
+    state.counters["s_per_sample"] = benchmark::Counter ((double) state.iterations() * pass,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void offlineRender (benchmark::State& state)
 {
     static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kova-engine-bench-set");
@@ -180,4 +224,6 @@ BENCHMARK_CAPTURE (engineBenchmark, sampleVoice, Kind::sampleVoice)->Arg (1)->Ar
 BENCHMARK_CAPTURE (engineBenchmark, modalString, Kind::modalString)->Arg (1)->Arg (8);
 BENCHMARK_CAPTURE (engineBenchmark, synth, Kind::synth)->Arg (1)->Arg (8);
 BENCHMARK_CAPTURE (engineBenchmark, voice808, Kind::voice808)->Arg (1)->Arg (8);
+BENCHMARK_CAPTURE (chainBenchmark, defaultPreset, false);
+BENCHMARK_CAPTURE (chainBenchmark, wholeChain, true);
 BENCHMARK (offlineRender)->Unit (benchmark::kMillisecond);

@@ -85,8 +85,7 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
         {
             float target[maxPass];
 
-            for (int i = 0; i < n; ++i)
-                target[i] = Compressor::targetGain (level[i], c);
+            Compressor::targetGains (level, target, n, c);
 
             for (int i = 0; i < n; ++i)
                 x[i] = outputStage (d.process (k.apply (x[i], target[i], c)), c);

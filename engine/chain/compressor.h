@@ -54,6 +54,26 @@ struct Compressor
         const float e = level + 1.0e-9f;
         return e > c.compThresholdGain ? power (e / c.compThresholdGain, -c.compSlope) : 1.0f;
     }
+
+    /** targetGain of each level, with the powers worked out side by side. */
+    static void targetGains (const float* level, float* target, int numSamples, const ChainSettings& c) noexcept
+    {
+        bool anyOver = false;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float e = level[i] + 1.0e-9f;
+            target[i] = e / c.compThresholdGain;
+            anyOver |= e > c.compThresholdGain;
+        }
+
+        if (anyOver)
+            power (target, -c.compSlope, target, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! (level[i] + 1.0e-9f > c.compThresholdGain))
+                target[i] = 1.0f;
+    }
 };
 
 } // namespace kova

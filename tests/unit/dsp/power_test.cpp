@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 using namespace kova;
 
@@ -74,4 +75,42 @@ TEST (Power, WhatTheSeriesCannotTakeIsTheLibrarys)
 
     EXPECT_TRUE (std::isnan (power (std::numeric_limits<float>::quiet_NaN(), 0.5f)));
     EXPECT_TRUE (std::isnan (power (-2.0f, 0.5f)));
+}
+
+TEST (Power, ManyAtOnceGiveTheBitsOfOneAtATime)
+{
+    // Runs of every length around the groups the values go through side by
+    // side, in place and not, with bases the series cannot take (or whose
+    // results do not fit) among ordinary ones at every position.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float awkward[] = { 0.0f, -0.0f, 1.0e-40f, inf, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e38f, 1.0e-38f };
+    const float exponents[] = { -0.5f, -0.8333f, 3.0f, 40.0f };
+
+    for (const float exponent : exponents)
+    {
+        for (int length = 0; length <= 35; ++length)
+        {
+            for (int odd = -1; odd < length; ++odd)
+            {
+                std::vector<float> base ((size_t) length);
+
+                for (int i = 0; i < length; ++i)
+                    base[(size_t) i] = i == odd ? awkward[(size_t) (i + length) % std::size (awkward)]
+                                                : 0.3f + 0.37f * (float) ((i * 7 + length) % 13);
+
+                std::vector<float> out ((size_t) length, -1.0f), inPlace = base;
+                power (base.data(), exponent, out.data(), length);
+                power (inPlace.data(), exponent, inPlace.data(), length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = std::bit_cast<std::uint32_t> (power (base[(size_t) i], exponent));
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), expected)
+                        << base[(size_t) i] << " ^ " << exponent << " at " << i << " of " << length;
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (inPlace[(size_t) i]), expected)
+                        << base[(size_t) i] << " ^ " << exponent << " in place at " << i << " of " << length;
+                }
+            }
+        }
+    }
 }
