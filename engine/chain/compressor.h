@@ -3,6 +3,7 @@
 #include "engine/chain/chain_settings.h"
 #include "engine/dsp/power.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kova
@@ -58,21 +59,26 @@ struct Compressor
     /** targetGain of each level, with the powers worked out side by side. */
     static void targetGains (const float* level, float* target, int numSamples, const ChainSettings& c) noexcept
     {
-        bool anyOver = false;
+        // Loops the compiler can run four samples at a time.
+        int over = 0;
 
         for (int i = 0; i < numSamples; ++i)
         {
             const float e = level[i] + 1.0e-9f;
             target[i] = e / c.compThresholdGain;
-            anyOver |= e > c.compThresholdGain;
+            over |= e > c.compThresholdGain ? 1 : 0;
         }
 
-        if (anyOver)
-            power (target, -c.compSlope, target, numSamples);
+        if (over == 0)
+        {
+            std::fill (target, target + numSamples, 1.0f);
+            return;
+        }
+
+        power (target, -c.compSlope, target, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
-            if (! (level[i] + 1.0e-9f > c.compThresholdGain))
-                target[i] = 1.0f;
+            target[i] = level[i] + 1.0e-9f > c.compThresholdGain ? target[i] : 1.0f;
     }
 };
 

@@ -48,40 +48,4 @@ void NoiseGenerator::triggerPick (float level) noexcept
     pickNoiseBand.coefficients.setup (3600.0f + 1400.0f * r, 3.0f, sampleRate);
 }
 
-float NoiseGenerator::render() noexcept
-{
-    float out = 0.0f;
-
-    if (bodyLevel > 1.0e-4f)
-    {
-        out += bodyBand.process (draw()).low * bodyLevel * bodyGain * 3.0f;
-        bodyLevel *= bodyMul.of (bodyDecay, dt);
-    }
-
-    if (pickLevel > 1.0e-4f)
-    {
-        out += pickBand.process (draw()).band * pickLevel * pickGain * 2.0f;
-        pickLevel *= pickMul.of (pickDecay, dt);
-    }
-
-    if (pickNoiseLevel > 1.0e-4f)
-    {
-        out += pickNoiseBand.process (draw()).band * pickNoiseLevel * pickNoiseGain;
-        pickNoiseLevel *= pickNoiseMul;
-    }
-
-    if (fretLevel > 1.0e-4f)
-    {
-        out += fretBand.process (draw()).band * fretLevel * fretGain;
-        fretLevel *= fretMul;
-    }
-
-    stepSlideLevel();
-
-    if (slideLevel > 1.0e-5f)
-        out += slideBand.process (draw()).band * slideLevel;
-
-    return out;
-}
-
 } // namespace kova

@@ -51,6 +51,8 @@ struct NoiseGenerator
 
     void triggerPick (float level) noexcept;
 
+    /** The next output: every sounding band, then the slide noise. The
+        chain draws it every sample, inside its own loop. */
     float render() noexcept;
 
     /** True when render gives exactly 0: no burst sounds and the slide noise
@@ -97,5 +99,41 @@ private:
     float fretMul = 0.0f;
     float slideCoefficient = 0.0f;
 };
+
+inline float NoiseGenerator::render() noexcept
+{
+    float out = 0.0f;
+
+    if (bodyLevel > 1.0e-4f)
+    {
+        out += bodyBand.process (draw()).low * bodyLevel * bodyGain * 3.0f;
+        bodyLevel *= bodyMul.of (bodyDecay, dt);
+    }
+
+    if (pickLevel > 1.0e-4f)
+    {
+        out += pickBand.process (draw()).band * pickLevel * pickGain * 2.0f;
+        pickLevel *= pickMul.of (pickDecay, dt);
+    }
+
+    if (pickNoiseLevel > 1.0e-4f)
+    {
+        out += pickNoiseBand.process (draw()).band * pickNoiseLevel * pickNoiseGain;
+        pickNoiseLevel *= pickNoiseMul;
+    }
+
+    if (fretLevel > 1.0e-4f)
+    {
+        out += fretBand.process (draw()).band * fretLevel * fretGain;
+        fretLevel *= fretMul;
+    }
+
+    stepSlideLevel();
+
+    if (slideLevel > 1.0e-5f)
+        out += slideBand.process (draw()).band * slideLevel;
+
+    return out;
+}
 
 } // namespace kova
