@@ -100,7 +100,7 @@ public:
 private:
     // Samples rendered a stage at a time; a slide goes one sample at a time,
     // as its fret ticks draw noise between the samples.
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 256;
 
     /** A busy slot's level: its loudest voice's scaled by its envelope. */
     float slotLevel (int slot) const noexcept;

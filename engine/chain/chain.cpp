@@ -51,6 +51,11 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
     auto bursts = *b.noise;
     const bool burstsSilent = bursts.isSilent();
 
+    // Silent bursts stay so: they add 0, and only the slide level falls,
+    // which nothing else here waits for.
+    if (burstsSilent)
+        bursts.stepSilence (b.numSamples);
+
     for (int start = 0; start < b.numSamples; start += maxPass)
     {
         float* x = b.signal + start;
@@ -59,13 +64,7 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
 
         for (int i = 0; i < n; ++i)
         {
-            // Silent bursts stay so: they add 0, and only the slide level falls.
-            float burst = 0.0f;
-
-            if (burstsSilent)
-                bursts.stepSilence();
-            else
-                burst = bursts.render();
+            const float burst = burstsSilent ? 0.0f : bursts.render();
 
             // The noise bursts are never gated; the sub-octave follows the
             // mono pitch and the voices' loudness.

@@ -29,17 +29,6 @@ void NoiseGenerator::setRateConstants() noexcept
     bodyMul = pickMul = {};
 }
 
-float NoiseGenerator::DecayFactor::of (float decayTime, float dt) noexcept
-{
-    if (! sameValue (decayTime, time))
-    {
-        time = decayTime;
-        factor = std::exp (-dt / decayTime);
-    }
-
-    return factor;
-}
-
 void NoiseGenerator::triggerPick (float level) noexcept
 {
     pickNoiseGain = level;

@@ -4,6 +4,7 @@
 #include "engine/dsp/lcg.h"
 #include "engine/dsp/svf_filter.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kova
@@ -67,6 +68,17 @@ struct NoiseGenerator
     /** What render does while isSilent holds: only the slide level moves. */
     void stepSilence() noexcept { stepSlideLevel(); }
 
+    /** stepSilence, numSamples times. */
+    void stepSilence (int numSamples) noexcept
+    {
+        // A level one step leaves as it is stays there for good.
+        if (! slideMoves())
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+            stepSlideLevel();
+    }
+
     /** False once a step leaves the slide level exactly as it is. */
     bool slideMoves() const noexcept
     {
@@ -87,7 +99,16 @@ private:
         float time = -1.0f;
         float factor = 0.0f;
 
-        float of (float decayTime, float dt) noexcept;
+        float of (float decayTime, float dt) noexcept
+        {
+            if (! sameValue (decayTime, time))
+            {
+                time = decayTime;
+                factor = std::exp (-dt / decayTime);
+            }
+
+            return factor;
+        }
     };
 
     DecayFactor bodyMul, pickMul;
