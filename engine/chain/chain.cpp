@@ -36,10 +36,12 @@ namespace
 template <AmpCharacter character>
 void Chain::processWith (const Block& b, float velocity, const ChainSettings& settings) noexcept
 {
-    // Every stage's state is held in locals, and the stages run side by side
-    // so that one sample's later stages overlap the next one's earlier
-    // stages. The compressor's gains, whose power takes long, are worked out
-    // between two such passes, where nothing waits for them.
+    // Every stage's state is held in locals. The block goes through in
+    // passes: the stages up to the compressor's follower (the front), the
+    // compressor's gains, whose power takes long, and the stages from the
+    // gain on (the back). Each stage is a recursion from sample to sample,
+    // so one pass alone waits on its slowest stage; the back of one pass
+    // runs beside the front of the next, where neither waits on the other.
     const auto c = settings;
     auto g = gate;
     auto smoothed = levelSmooth;
@@ -56,44 +58,58 @@ void Chain::processWith (const Block& b, float velocity, const ChainSettings& se
     if (burstsSilent)
         bursts.stepSilence (b.numSamples);
 
-    for (int start = 0; start < b.numSamples; start += maxPass)
+    const auto front = [&] (float& x, float voiceLevel, float subNote) noexcept
     {
-        float* x = b.signal + start;
-        const int n = std::min (maxPass, b.numSamples - start);
+        const float burst = burstsSilent ? 0.0f : bursts.render();
+
+        // The noise bursts are never gated; the sub-octave follows the mono
+        // pitch and the voices' loudness.
+        float total = (c.gateOn ? g.process (x, c) : x) + burst;
+        smoothed = settle (smoothed + (voiceLevel - smoothed) * c.smoothing);
+        octave.step (subNote, c);
+
+        if (c.subOn)
+            total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
+
+        x = runAmp<character> (a, t.process (total, c), c);
+        k.follow (x, c);
+        return k.env;
+    };
+
+    const auto back = [&] (float& x, const float& target) noexcept
+    {
+        x = outputStage (d.process (c.compOn ? k.apply (x, target, c) : x), c);
+    };
+
+    // Pass p's front runs beside pass p - 1's back, whose gains are kept
+    // from the round before; one round more runs the last pass's back.
+    const auto length = [&] (int pass) { return std::clamp (b.numSamples - pass * maxPass, 0, maxPass); };
+    const int passes = (b.numSamples + maxPass - 1) / maxPass;
+    float targets[2][maxPass];
+
+    for (int pass = 0; pass <= passes; ++pass)
+    {
+        const int n = length (pass);
+        const int before = pass == 0 ? 0 : length (pass - 1);
+        const int at = pass * maxPass;
+        const float* target = targets[(pass + 1) & 1];
         float level[maxPass];
+        int i = 0;
 
-        for (int i = 0; i < n; ++i)
+        for (; i < std::min (n, before); ++i)
         {
-            const float burst = burstsSilent ? 0.0f : bursts.render();
-
-            // The noise bursts are never gated; the sub-octave follows the
-            // mono pitch and the voices' loudness.
-            float total = (c.gateOn ? g.process (x[i], c) : x[i]) + burst;
-            smoothed = settle (smoothed + (b.voiceLevel[start + i] - smoothed) * c.smoothing);
-            octave.step (b.subNote[start + i], c);
-
-            if (c.subOn)
-                total += octave.lp.state * smoothed * c.sub * 0.42f * velocity;
-
-            x[i] = runAmp<character> (a, t.process (total, c), c);
-            k.follow (x[i], c);
-            level[i] = k.env;
+            level[i] = front (b.signal[at + i], b.voiceLevel[at + i], b.subNote[at + i]);
+            back (b.signal[at - maxPass + i], target[i]);
         }
+
+        for (; i < n; ++i)
+            level[i] = front (b.signal[at + i], b.voiceLevel[at + i], b.subNote[at + i]);
+
+        for (; i < before; ++i)
+            back (b.signal[at - maxPass + i], target[i]);
 
         if (c.compOn)
-        {
-            float target[maxPass];
-
-            Compressor::targetGains (level, target, n, c);
-
-            for (int i = 0; i < n; ++i)
-                x[i] = outputStage (d.process (k.apply (x[i], target[i], c)), c);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] = outputStage (d.process (x[i]), c);
-        }
+            Compressor::targetGains (level, targets[pass & 1], n, c);
     }
 
     gate = g;

@@ -64,7 +64,7 @@ struct Chain
     bool followersMoveInSilence (const ChainSettings& c) const noexcept;
 
 private:
-    // Samples per pass of the stages before and after the compressor's gains.
+    // Samples per pass; a pass's back runs beside the next one's front.
     static constexpr int maxPass = 64;
 
     template <AmpCharacter character>
