@@ -91,9 +91,10 @@ struct Sample
         return y[1] + t * (c1 + t * (c2 + t * c3));
     }
 
-    /** Four reads at once, each exactly interpolate's: the same operations
-        on four lanes, so the results are the same to the bit. */
-    static void interpolateFour (const float* values, const double* pos, float* out) noexcept
+    /** Four reads at once, each exactly interpolate (values, pos[lane]) *
+        gain * scale[lane]: the same operations on four lanes, so the results
+        are the same to the bit. */
+    static void interpolateFour (const float* values, const double* pos, float gain, const float* scale, float* out) noexcept
     {
        #if defined (__SSE2__) || defined (_M_X64)
         const int i0 = (int) pos[0], i1 = (int) pos[1], i2 = (int) pos[2], i3 = (int) pos[3];
@@ -112,10 +113,11 @@ struct Sample
         const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (k (2.5f), y1)), _mm_mul_ps (k (2.0f), y2)),
                                       _mm_mul_ps (k (0.5f), y3));
         const __m128 c3 = _mm_add_ps (_mm_mul_ps (k (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (k (0.5f), _mm_sub_ps (y3, y0)));
-        _mm_storeu_ps (out, _mm_add_ps (y1, _mm_mul_ps (t, _mm_add_ps (c1, _mm_mul_ps (t, _mm_add_ps (c2, _mm_mul_ps (t, c3)))))));
+        const __m128 y = _mm_add_ps (y1, _mm_mul_ps (t, _mm_add_ps (c1, _mm_mul_ps (t, _mm_add_ps (c2, _mm_mul_ps (t, c3))))));
+        _mm_storeu_ps (out, _mm_mul_ps (_mm_mul_ps (y, k (gain)), _mm_loadu_ps (scale)));
        #else
         for (int lane = 0; lane < 4; ++lane)
-            out[lane] = interpolate (values, pos[lane]);
+            out[lane] = interpolate (values, pos[lane]) * gain * scale[lane];
        #endif
     }
 

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace kova
 {
 
@@ -12,6 +16,26 @@ namespace kova
 inline bool sameValue (float a, float b) noexcept
 {
     return std::equal_to<float>() (a, b);
+}
+
+/** How many of the first n values are the same value as value (as
+    sameValue tells), four at a time on SSE2. */
+inline int leadingEqual (const float* values, int n, float value) noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    const auto wanted = _mm_set1_ps (value);
+
+    for (; i + 4 <= n; i += 4)
+        if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (values + i), wanted)) != 0xF)
+            break;
+   #endif
+
+    while (i < n && sameValue (values[i], value))
+        ++i;
+
+    return i;
 }
 
 /** Identity of two floats to the bit, telling +0 from -0. */

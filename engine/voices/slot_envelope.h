@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/dsp/float_math.h"
 #include "engine/parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kova
@@ -80,6 +82,14 @@ private:
     int runWhileAudible (float* levels, int n, Next&& next) noexcept
     {
         auto x = level;
+
+        // A level that one more step leaves as it is (a sustain that has
+        // reached its target) stays there for the whole run.
+        if (sameBits (next (x), x) && ! (x < 1.0e-4f))
+        {
+            std::fill (levels, levels + n, x);
+            return n;
+        }
 
         for (int i = 0; i < n; ++i)
         {
