@@ -194,87 +194,85 @@ int SampleVoice::renderPlainly (const float* noteNumbers, float* out, float* lev
     auto release = releaseLevel;
     int i = 0;
 
+    // A stretch that surely passes every test but the release's, worked
+    // out once: the same note throughout (a released note no longer
+    // follows the pitch), the position and the count two steps clear of
+    // their limits (far more than the rounding of the running sums can
+    // take up). The release stands still until the note is let go; after
+    // that it falls a step at a time, and the stretch ends before the
+    // step that would take it under the silence threshold.
+    int stretch = released ? n : leadingEqual (noteNumbers, n, ratioFor);
+    const double room = std::min ((std::min (handOver, end - increment) - p) / increment, letGoAt - count) - 2.0;
+    stretch = room > 0.0 ? std::min (stretch, (int) std::min (room, (double) n)) : 0;
+
+    // The level only changes where the take's level curve or the
+    // release does.
+    const auto levelOf = [] (float curve, float r) { return std::clamp ((curve + 0.0f) * r * 1.3f, 0.0f, 1.0f); };
+    float level = levelOf (cursor.value, release);
+
+    // Four reads at a time.
+    for (; i + 4 <= stretch; i += 4)
     {
-        // A stretch that surely passes every test but the release's, worked
-        // out once: the same note throughout (a released note no longer
-        // follows the pitch), the position and the count two steps clear of
-        // their limits (far more than the rounding of the running sums can
-        // take up). The release stands still until the note is let go; after
-        // that it falls a step at a time, and the stretch ends before the
-        // step that would take it under the silence threshold.
-        int stretch = released ? n : leadingEqual (noteNumbers, n, ratioFor);
-        const double room = std::min ((std::min (handOver, end - increment) - p) / increment, letGoAt - count) - 2.0;
-        stretch = room > 0.0 ? std::min (stretch, (int) std::min (room, (double) n)) : 0;
+        float r[4] = { release, release, release, release };
 
-        // The level only changes where the take's level curve or the
-        // release does.
-        const auto levelOf = [] (float curve, float r) { return std::clamp ((curve + 0.0f) * r * 1.3f, 0.0f, 1.0f); };
-        float level = levelOf (cursor.value, release);
-
-        // Four reads at a time.
-        for (; i + 4 <= stretch; i += 4)
+        if (released)
         {
-            float r[4] = { release, release, release, release };
+            r[0] = release * mul;
 
-            if (released)
-            {
-                r[0] = release * mul;
+            for (int k = 1; k < 4; ++k)
+                r[k] = r[k - 1] * mul;
 
-                for (int k = 1; k < 4; ++k)
-                    r[k] = r[k - 1] * mul;
-
-                if (r[3] < 1.0e-4f)
-                    break;
-            }
-
-            double at[5] = { p };
-
-            for (int k = 1; k < 5; ++k)
-                at[k] = at[k - 1] + increment;
-
-            Sample::interpolateFour (values, at, g, r, out + i);
-
-            p = at[4];
-            release = r[3];
-
-            if (released)
-            {
-                for (int k = 0; k < 4; ++k)
-                    levels[i + k] = levelOf (cursor.read (*sample, at[k + 1], peak), r[k]);
-
-                continue;
-            }
-
-            if (at[1] >= cursor.from && p < cursor.to)
-            {
-                std::fill (levels + i, levels + i + 4, level);
-                continue;
-            }
-
-            for (int k = 1; k < 5; ++k)
-            {
-                if (! (at[k] >= cursor.from && at[k] < cursor.to))
-                    level = levelOf (cursor.moveTo (*sample, at[k], peak), release);
-
-                levels[i + k - 1] = level;
-            }
+            if (r[3] < 1.0e-4f)
+                break;
         }
 
-        // What is left of a held stretch, one read at a time; a release's
-        // goes through the checked loop.
-        for (; i < stretch && ! released; ++i)
+        double at[5] = { p };
+
+        for (int k = 1; k < 5; ++k)
+            at[k] = at[k - 1] + increment;
+
+        Sample::interpolateFour (values, at, g, r, out + i);
+
+        p = at[4];
+        release = r[3];
+
+        if (released)
         {
-            out[i] = Sample::interpolate (values, p) * g * release;
-            p += increment;
+            for (int k = 0; k < 4; ++k)
+                levels[i + k] = levelOf (cursor.read (*sample, at[k + 1], peak), r[k]);
 
-            if (! (p >= cursor.from && p < cursor.to))
-                level = levelOf (cursor.moveTo (*sample, p, peak), release);
-
-            levels[i] = level;
+            continue;
         }
 
-        count += (double) i;
+        if (at[1] >= cursor.from && p < cursor.to)
+        {
+            std::fill (levels + i, levels + i + 4, level);
+            continue;
+        }
+
+        for (int k = 1; k < 5; ++k)
+        {
+            if (! (at[k] >= cursor.from && at[k] < cursor.to))
+                level = levelOf (cursor.moveTo (*sample, at[k], peak), release);
+
+            levels[i + k - 1] = level;
+        }
     }
+
+    // What is left of a held stretch, one read at a time; a release's
+    // goes through the checked loop.
+    for (; i < stretch && ! released; ++i)
+    {
+        out[i] = Sample::interpolate (values, p) * g * release;
+        p += increment;
+
+        if (! (p >= cursor.from && p < cursor.to))
+            level = levelOf (cursor.moveTo (*sample, p, peak), release);
+
+        levels[i] = level;
+    }
+
+    count += (double) i;
 
     for (; i < n; ++i)
     {
