@@ -56,7 +56,12 @@ inline bool isPositiveZero (float x) noexcept
     where that fraction underflows; settled, it comes to rest at exactly 0. */
 inline float settle (float x) noexcept
 {
-    return std::abs (x) < 1.0e-30f ? 0.0f : x;
+    // Tested on the bits, so that the test is a branch beside the recursion
+    // through x rather than a mask in its way.
+    if ((std::bit_cast<std::uint32_t> (x) & 0x7FFFFFFFu) < std::bit_cast<std::uint32_t> (1.0e-30f))
+        return 0.0f;
+
+    return x;
 }
 
 /** 10^(dB / 20), with everything at or below -100 dB counted as silence. */
