@@ -315,12 +315,7 @@ bool VoiceEngine::notesStandStill (const ChainSettings& c) const noexcept
 
 float VoiceEngine::advanceVibrato (float phase, int numSamples, const ChainSettings& c) noexcept
 {
-    const float step = 5.3f * c.dt;
-
-    for (int i = 0; i < numSamples; ++i)
-        phase = wrapPhase (phase + step);
-
-    return phase;
+    return advancePhase (phase, 5.3f * c.dt, numSamples);
 }
 
 void VoiceEngine::stepPitch (const ParamSnapshot& s, const ChainSettings& c) noexcept
@@ -407,20 +402,8 @@ void VoiceEngine::renderSilence (float* left, float* right, int numSamples, cons
         if (c.monoHandling)
             slotPitch[monoSlot] = pitch;
 
-        // One loop for both, so that their steps overlap.
-        const float subNote = bendRange * bend + pitch;
-        const float vibratoStep = 5.3f * c.dt;
-        auto phase = vibratoPhase;
-        auto octave = chain.sub;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            phase = wrapPhase (phase + vibratoStep);
-            octave.step (subNote, c);
-        }
-
-        vibratoPhase = phase;
-        chain.sub = octave;
+        vibratoPhase = advanceVibrato (vibratoPhase, numSamples, c);
+        chain.sub.run (bendRange * bend + pitch, numSamples, c);
     }
     else
     {

@@ -40,6 +40,25 @@ struct SubOctave
             lp.lowPass (sineLookup (table, phase));
     }
 
+    /** step, numSamples times, at one note. */
+    void run (float note, int numSamples, const ChainSettings& c) noexcept
+    {
+        if (c.subOn)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                step (note, c);
+
+            return;
+        }
+
+        // Silent, only the phase moves.
+        if (numSamples > 0)
+        {
+            step (note, c);
+            phase = advancePhase (phase, increment, numSamples - 1);
+        }
+    }
+
 private:
     // Fetched once: the lookup runs every sample, sounding or not.
     const float* table = sineTable();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -102,4 +104,40 @@ TEST (PhaseWrap, KeepsAnyPositivePhaseBelowOne)
     EXPECT_EQ (wrapPhase (1.0f), 0.0f);
     EXPECT_FLOAT_EQ (wrapPhase (3.5f), 0.5f);
     EXPECT_LT (wrapPhase (1.0e6f + 0.5f), 1.0f);
+}
+
+TEST (PhaseWrap, AdvancingAPhaseGivesTheBitsOfStepAfterStep)
+{
+    // The vibrato's and the sub-octave's steps at the rates a host may run,
+    // steps so small that the rounding dominates, ones on either side of
+    // half a spacing of [0.5, 1) (where the rounding ties), and large ones
+    // that leave no run at all; phases at binade edges, at the wrap, under
+    // twice the step and anywhere.
+    std::vector<float> steps { 5.3f / 44100.0f, 5.3f / 48000.0f, 5.3f / 96000.0f, 5.3f / 8000.0f, 41.2f / 48000.0f,
+                               1.0e-7f, 2.9802322e-8f, 3.0e-8f, 0.0f, 0.3f, 0.49f, 0.8f, 1.7f };
+    std::vector<float> phases { 0.0f, 1.0e-30f, 0.25f, 0.5f, std::nextafter (0.5f, 0.0f), std::nextafter (1.0f, 0.0f),
+                                1.0f - 1.0e-4f, 1.0e-5f, 3.0e-4f };
+
+    for (int i = 1; i <= 24; ++i)
+    {
+        steps.push_back (std::pow (10.0f, -0.3f * (float) i) * 0.4f);
+        phases.push_back (std::fmod (0.6180339f * (float) i, 1.0f));
+    }
+
+    for (const float step : steps)
+    {
+        for (const float start : phases)
+        {
+            for (const int length : { 0, 1, 2, 3, 64, 256, 4099, 20000 })
+            {
+                float expected = start;
+
+                for (int i = 0; i < length; ++i)
+                    expected = wrapPhase (expected + step);
+
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (advancePhase (start, step, length)), std::bit_cast<std::uint32_t> (expected))
+                    << "phase " << start << ", step " << step << ", " << length << " steps";
+            }
+        }
+    }
 }
