@@ -567,10 +567,19 @@ TEST_F (ProcessWideLibrary, GoingWhileALoadRunsStopsTheLoader)
     ASSERT_TRUE (waitIdle (*library));
     ASSERT_EQ (threadsNamed ("KOVA muestras"), 1);
 
-    // Once the loader has taken the request, the load is under way.
-    library->requestLoad (big.folder);
-    ASSERT_TRUE (waitUntil ([&] { const juce::ScopedLock sl (library->lock); return ! library->requestPending; }));
-    EXPECT_TRUE (library->loading);
+    // Once the loader has taken the request, the load is under way. On a
+    // machine busy elsewhere the whole load can end before this thread looks;
+    // then it is asked for again.
+    bool underWay = false;
+
+    for (int attempt = 0; attempt < 20 && ! underWay; ++attempt)
+    {
+        library->requestLoad (big.folder);
+        ASSERT_TRUE (waitUntil ([&] { const juce::ScopedLock sl (library->lock); return ! library->requestPending; }));
+        underWay = library->loading;
+    }
+
+    EXPECT_TRUE (underWay);
 
     library.reset();
     EXPECT_EQ (threadsNamed ("KOVA muestras"), 0);
