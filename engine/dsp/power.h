@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +18,7 @@ namespace detail
     inline bool seriesTakes (std::uint32_t bits) noexcept
     {
         const auto biased = bits >> 23;
-        return (biased != 0) & (biased < 255);
+        return biased != 0 && biased < 255;
     }
 
     /** log2 of a float the series takes: the exponent, and the mantissa
@@ -42,7 +41,7 @@ namespace detail
     /** Beyond the float range either way the library says what it gives. */
     inline bool exponentFits (double y) noexcept
     {
-        return (y > -150.0) & (y < 129.0);
+        return y > -150.0 && y < 129.0;
     }
 
     /** 2^y rounded to float, for a y that fits: the nearest whole power as
