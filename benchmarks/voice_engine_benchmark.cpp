@@ -148,7 +148,8 @@ void chainBenchmark (benchmark::State& state, bool whole)
 {
     const auto snapshot = whole ? wholeChain (Kind::sampleVoice) : kova::ParamSnapshot {};
     const auto settings = kova::ChainSettings::make (snapshot, rate, (kova::Style) snapshot.style);
-    constexpr int pass = 64;
+    // Blocks as the engine hands them to the chain.
+    constexpr int pass = kova::VoiceEngine::chunkSize;
 
     // A plucked 55 Hz note, with the pick noise that starts it.
     std::vector<float> note ((size_t) restartEvery), level ((size_t) restartEvery);

@@ -97,11 +97,12 @@ public:
     float mod = 0.0f;
     float vibratoPhase = 0.0f;
 
-private:
     // Samples rendered a stage at a time (several of the chain's passes, so
     // that they overlap); a slide goes one sample at a time, as its fret
     // ticks draw noise between the samples.
     static constexpr int chunkSize = 256;
+
+private:
 
     /** A busy slot's level: its loudest voice's scaled by its envelope. */
     float slotLevel (int slot) const noexcept;

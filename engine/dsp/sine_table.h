@@ -50,9 +50,8 @@ inline float wrapPhase (float phase) noexcept
     return phase;
 }
 
-/** The phase after numSteps of wrapPhase (phase + step), to the bit, for a
-    step in (0, 1/2): what a phase's oscillator does over a block in which
-    nothing reads it.
+/** The phase after numSteps of wrapPhase (phase + step), to the bit: what
+    a phase's oscillator does over a block in which nothing reads it.
 
     Within one binade of the phase, where the floats lie a fixed spacing
     apart, every step adds the same amount: the step rounded to that spacing
