@@ -106,15 +106,23 @@ inline Sample constantTake (int length, float value = 0.5f, int root = 45)
     return makeTake (length, root, [value] (int) { return value; });
 }
 
+/** A loaded set held in memory with the given "Largo" and "Corto" takes;
+    the "Largo" ones also serve the notes the others leave. */
+inline std::unique_ptr<LibraryData> sampleSet (std::vector<Sample> largo, std::vector<Sample> corto)
+{
+    auto set = std::make_unique<LibraryData>();
+    set->modes[0] = std::move (largo);
+    set->modes[1] = std::move (corto);
+    set->buildNoteMaps();
+    set->ok = true;
+    return set;
+}
+
 /** A loaded set held in memory with the given "Largo" takes, which also
     serve "Corto" and "Bass Real" notes. */
 inline std::unique_ptr<LibraryData> largoSet (std::vector<Sample> takes)
 {
-    auto set = std::make_unique<LibraryData>();
-    set->modes[0] = std::move (takes);
-    set->buildNoteMaps();
-    set->ok = true;
-    return set;
+    return sampleSet (std::move (takes), {});
 }
 
 /** A random stream: notes, overlapping and not, with bends, the modulation

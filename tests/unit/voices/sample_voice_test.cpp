@@ -1,6 +1,7 @@
 #include "engine/voices/sample_voice.h"
 #include "engine/voices/voice_block.h"
 #include "tests/support/audio_test_support.h"
+#include "tests/unit/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,14 @@
 #include <cstdint>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kova;
 using kova::test::constantTake;
 using kova::test::makeTake;
+using kova::test::PreparedEngine;
 using kova::test::stepsUntilInactive;
 
 namespace
@@ -313,5 +318,267 @@ TEST (SampleVoice, ABlockGivesTheBitsOfStepAfterStep)
         EXPECT_EQ (blocks.pos, steps.pos) << c.what;
         EXPECT_EQ (blocks.played, steps.played) << c.what;
         EXPECT_EQ (blocks.releaseLevel, steps.releaseLevel) << c.what;
+    }
+}
+
+//==============================================================================
+// A take as the engine plays and meters it, against the take's own formulas
+// worked out here: its position, its release and its level, sample after
+// sample, read at the end of blocks of many sizes.
+
+namespace
+{
+    constexpr double engineRate = 48000.0;
+
+    /** A long take whose first block is its loudest and whose level then
+        falls a little from block to block, so that the level estimate moves
+        while the take releases and is never clamped after the first block. */
+    Sample fallingTake (int root)
+    {
+        return makeTake (2 * 44100, root, [] (int i)
+        {
+            const int block = i / Sample::blockSize;
+            const float amplitude = block == 0 ? 0.9f : 0.6f - 0.002f * (float) block;
+            return amplitude * std::sin (0.0157f * (float) i);
+        });
+    }
+
+    float releaseFactor (float seconds) { return std::exp (-1.0f / ((float) engineRate * seconds)); }
+
+    /** The take's state after each host sample: it moves by the transposed
+        read step, lets itself go after 0.32 s when asked to, and releases by
+        its factor until it falls under 1e-4. The envelope is a plain gate:
+        0 on the first sample, 1 from the second. */
+    struct ExpectedTake
+    {
+        const Sample& take;
+        double increment;
+        bool letsItselfGo;
+        float softReleaseTime;
+
+        double pos = 0.0;
+        int samples = 0;
+        float release = 1.0f;
+        float factor = 1.0f;
+        bool releasing = false;
+        bool active = true;
+        int releasedAt = -1;
+
+        void stop (bool hard)
+        {
+            if (! active)
+                return;
+
+            if (hard)
+                startRelease (0.012f);
+            else if (! releasing)
+                startRelease (softReleaseTime);
+        }
+
+        void step()
+        {
+            ++samples;
+
+            if (! active)
+                return;
+
+            pos += increment;
+
+            if (pos >= (double) take.length)
+            {
+                active = false;
+                return;
+            }
+
+            if (letsItselfGo && ! releasing && (double) samples >= 0.32 * engineRate)
+            {
+                startRelease (0.035f);
+                releasedAt = samples;
+            }
+
+            if (releasing)
+            {
+                release *= factor;
+                active = release >= 1.0e-4f;
+            }
+        }
+
+        /** The engine's meter: the take's level estimate times the envelope. */
+        float level() const
+        {
+            if (! active)
+                return 0.0f;
+
+            const auto last = (int) take.rms.size() - 1;
+            const int block = std::clamp ((int) (pos / (double) Sample::blockSize), 0, last);
+            const float curve = take.rms[(size_t) block] / take.peakRms;
+            return std::clamp (curve * release * 1.3f, 0.0f, 1.0f) * (samples > 1 ? 1.0f : 0.0f);
+        }
+
+    private:
+        void startRelease (float seconds)
+        {
+            releasing = true;
+            factor = releaseFactor (seconds);
+        }
+    };
+
+    /** Plays one note on a fresh engine with the key held throughout, stops
+        the slot's voices where asked, and compares the meter, the smoothed
+        level that scales the sub-octave and the slot's life with the take's
+        formulas at the end of every block. Returns the sample at which the
+        take ended, or -1. */
+    int playAndCompare (const LibraryData& set, const ParamSnapshot& s, int note, ExpectedTake& expected,
+                        const std::vector<std::pair<int, bool>>& stops, int total, const std::string& what)
+    {
+        PreparedEngine e;
+        e.engine.library = &set;
+        e.engine.handleNoteOn (note, 0.8f, s);
+        const int slot = e.engine.monoSlot;
+        EXPECT_TRUE (e.engine.sampleVoices[slot].active) << what;
+
+        const float smoothing = 1.0f - std::exp (-(1.0f / (float) engineRate) / 0.006f);
+        const int blockSizes[] = { 1, 37, 256, 1000, 3, 64, 4096, 500, 2 };
+        float smoothed = 0.0f;
+        int ended = -1;
+        size_t nextStop = 0;
+
+        for (int done = 0, b = 0; done < total; ++b)
+        {
+            if (nextStop < stops.size() && stops[nextStop].first == done)
+            {
+                e.engine.stopVoice (slot, stops[nextStop].second);
+                expected.stop (stops[nextStop].second);
+                ++nextStop;
+            }
+
+            int n = std::min (blockSizes[b % std::size (blockSizes)], total - done);
+
+            if (nextStop < stops.size())
+                n = std::min (n, stops[nextStop].first - done);
+
+            e.render (n, s);
+
+            for (int i = 0; i < n; ++i)
+            {
+                expected.step();
+                smoothed += (expected.level() - smoothed) * smoothing;
+
+                if (! expected.active && ended < 0)
+                    ended = expected.samples;
+            }
+
+            done += n;
+            EXPECT_NEAR (e.engine.currentLevel(), expected.level(), 1.0e-6f) << what << " after " << done;
+            EXPECT_NEAR (e.engine.chain.levelSmooth, smoothed, 1.0e-6f) << what << " after " << done;
+            EXPECT_EQ (e.engine.isBusy (slot), expected.active) << what << " after " << done;
+
+            // The key stays down, whatever happens to the take.
+            EXPECT_TRUE (e.engine.gate) << what;
+            EXPECT_EQ (e.engine.heldCount, 1) << what;
+
+            if (done >= 4)
+                EXPECT_EQ (e.engine.envelopes[slot].stage, EnvelopeStage::sustain) << what;
+        }
+
+        return ended;
+    }
+
+    double readStep (int note, int root)
+    {
+        return std::exp2 ((double) (note - root) / 12.0) * (44100.0 / engineRate);
+    }
+}
+
+TEST (TakesInTheEngine, ACortoNoteOnALargoTakeEndsByItselfWhileTheKeyIsHeld)
+{
+    // Which take a Corto note gets decides whether it lets itself go: only
+    // a Largo take standing in for it does.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> largoRoots, cortoRoots;
+        int style, note, root;
+        bool letsItselfGo;
+    };
+
+    const Case cases[] = {
+        { "Corto, a Largo take at the note",                          { 45 },     {},     1, 45, 45, true },
+        { "Corto, a Largo take two semitones away",                   { 45 },     {},     1, 47, 45, true },
+        { "Corto, a Largo take at the note, a Corto take beside it", { 45 },     { 46 }, 1, 45, 45, true },
+        { "Corto, a Corto take at the note",                          { 45 },     { 45 }, 1, 45, 45, false },
+        { "Corto, a Corto take beside it, no Largo take at the note", { 40 },     { 46 }, 1, 45, 46, false },
+        { "Largo on its own take",                                    { 45 },     {},     0, 45, 45, false },
+        { "Bass Real on a borrowed Largo take",                       { 45 },     {},     2, 45, 45, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Sample> largo, corto;
+
+        for (int root : c.largoRoots)
+            largo.push_back (fallingTake (root));
+
+        for (int root : c.cortoRoots)
+            corto.push_back (fallingTake (root));
+
+        const auto set = test::sampleSet (std::move (largo), std::move (corto));
+        const auto& take = c.root == 46 ? set->modes[1][0] : set->modes[0][0];
+        ExpectedTake expected { take, readStep (c.note, c.root), c.letsItselfGo, c.style == 1 ? 0.035f : 0.085f };
+
+        const int ended = playAndCompare (*set, test::defaultSnapshot (c.style), c.note, expected, {}, 40000, c.what);
+
+        if (c.letsItselfGo)
+        {
+            // It lets go on the sample that completes 0.32 s, and then falls
+            // by its 35 ms factor to 1e-4: ln (10^4) time constants later.
+            EXPECT_EQ (expected.releasedAt, (int) (0.32 * engineRate)) << c.what;
+            EXPECT_NEAR ((ended - expected.releasedAt) / engineRate, 0.035 * std::log (1.0e4), 0.0005) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (ended, -1) << c.what;
+        }
+    }
+}
+
+TEST (TakesInTheEngine, LevelWhileATakeReleases)
+{
+    // Every way a take is let go while its key is held: a stop of the slot
+    // (hard: 12 ms; soft: the style's own time) or the Corto self-release,
+    // and one on top of another.
+    struct Case
+    {
+        const char* what;
+        int style;
+        bool cortoTake;
+        std::vector<std::pair<int, bool>> stops;   // host sample, hard
+    };
+
+    const Case cases[] = {
+        { "the Corto self-release",                   1, false, {} },
+        { "a soft stop keeps the self-release",       1, false, { { 15700, false } } },
+        { "a hard stop cuts the self-release short",  1, false, { { 15700, true } } },
+        { "a soft stop of a Largo take",              0, false, { { 4000, false } } },
+        { "a soft stop of a Corto take",              1, true,  { { 4000, false } } },
+        { "a soft stop of a borrowed Bass Real take", 2, false, { { 4000, false } } },
+        { "a hard stop",                              0, false, { { 4000, true } } },
+        { "a hard stop cuts a soft release short",    0, false, { { 4000, false }, { 6500, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Sample> corto;
+
+        if (c.cortoTake)
+            corto.push_back (fallingTake (45));
+
+        const auto set = test::sampleSet ({ fallingTake (45) }, std::move (corto));
+        const auto& take = c.cortoTake ? set->modes[1][0] : set->modes[0][0];
+        const bool isShort = c.style == 1;
+        ExpectedTake expected { take, readStep (45, 45), isShort && ! c.cortoTake, isShort ? 0.035f : 0.085f };
+
+        const int ended = playAndCompare (*set, test::defaultSnapshot (c.style), 45, expected, c.stops, 48000, c.what);
+        EXPECT_GT (ended, 0) << c.what;
     }
 }
