@@ -197,3 +197,82 @@ TEST (SlotEnvelope, ARunIsStepAfterStepUpToTheStepThatWouldStopTheVoices)
         }
     }
 }
+
+TEST (VoiceEngine, SustainFollowsAChangedLevelAtItsRate)
+{
+    // While the key is held, a new sustain level is approached by 0.2 % of
+    // the distance each sample; one of 0 fades the slot out, which ends it
+    // once it falls under 1e-4.
+    struct Case { const char* what; float from, to; };
+    const Case cases[] = {
+        { "lowered",        1.0f, 0.4f },
+        { "raised",         0.3f, 0.9f },
+        { "lowered to 0",   0.6f, 0.0f },
+    };
+
+    // A take of steady level, whose estimate is clamped to 1, so that the
+    // meter reads the envelope itself; and a synth voice.
+    const auto set = test::largoSet ({ test::constantTake (3 * 44100, 0.5f, 45) });
+
+    for (const auto& c : cases)
+    {
+        for (const int style : { 0, 3 })
+        {
+            const auto what = std::string (c.what) + ", style " + std::to_string (style);
+            PreparedEngine e;
+            e.engine.library = set.get();
+            auto s = defaultSnapshot (style);
+            s.edec = 0.005f;
+            s.esus = c.from;
+            e.engine.handleNoteOn (45, 1.0f, s);
+            const int slot = e.engine.monoSlot;
+            e.render (2400, s);
+
+            const auto& envelope = e.engine.envelopes[slot];
+            ASSERT_EQ (envelope.stage, EnvelopeStage::sustain) << what;
+            ASSERT_EQ (envelope.level, c.from) << what;
+
+            s.esus = c.to;
+            float expected = c.from;
+            int ended = -1;
+            const int blockSizes[] = { 1, 255, 64, 1000, 7, 256, 3000 };
+
+            for (int done = 0, b = 0; done < 24000; ++b)
+            {
+                const int n = blockSizes[b % std::size (blockSizes)];
+                e.render (n, s);
+
+                for (int i = 0; i < n && ended < 0; ++i)
+                {
+                    expected += (c.to - expected) * 0.002f;
+
+                    if (expected < 1.0e-4f)
+                        ended = done + i + 1;
+                }
+
+                done += n;
+
+                if (ended >= 0)
+                {
+                    EXPECT_EQ (envelope.stage, EnvelopeStage::idle) << what << " after " << done;
+                    EXPECT_EQ (envelope.level, 0.0f) << what << " after " << done;
+                    EXPECT_FALSE (e.engine.isBusy (slot)) << what << " after " << done;
+                    continue;
+                }
+
+                EXPECT_EQ (envelope.stage, EnvelopeStage::sustain) << what << " after " << done;
+                EXPECT_FLOAT_EQ (envelope.level, expected) << what << " after " << done;
+                EXPECT_TRUE (e.engine.isBusy (slot)) << what << " after " << done;
+
+                if (style == 0)
+                    EXPECT_FLOAT_EQ (e.engine.currentLevel(), expected) << what << " after " << done;
+            }
+
+            // From 0.6 to under 1e-4 at 0.2 % a sample.
+            if (c.to == 0.0f)
+                EXPECT_NEAR (ended, std::log (1.0e-4 / c.from) / std::log (0.998), 1.0) << what;
+            else
+                EXPECT_EQ (ended, -1) << what;
+        }
+    }
+}
