@@ -1,5 +1,6 @@
 #include "engine/voices/modal_string.h"
 #include "tests/support/audio_test_support.h"
+#include "tests/unit/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,46 @@ TEST (ModalString, EndsByItselfAfterItsRing)
     const int steps = stepsUntilInactive (s, [&] { s.step (220.0f); }, 48000 * 10);
     EXPECT_GT (steps, 0);
     EXPECT_LT (steps / 48000.0, 3.0);
+}
+
+TEST (ModalString, PartialsOfAStringTheEngineStartsFollowTheVelocity)
+{
+    // Without a set the engine plucks a string; the velocity scales the
+    // whole string and, for every style but Corto, tilts its spectrum: the
+    // softer the note, the steeper its slope 1.3 - 0.3 v.
+    struct Case { int style; float velocity; int note; };
+    const Case cases[] = {
+        { 0, 1.0f, 40 }, { 0, 0.25f, 40 }, { 2, 1.0f, 33 }, { 2, 40.0f / 127.0f, 33 },
+        { 1, 1.0f, 40 }, { 1, 0.25f, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        kova::test::PreparedEngine e;
+        e.engine.handleNoteOn (c.note, c.velocity, kova::test::defaultSnapshot (c.style));
+        const auto& string = e.engine.modalStrings[e.engine.monoSlot];
+        ASSERT_TRUE (string.active);
+
+        const bool isShort = c.style == 1;
+        const double v = c.velocity;
+        const double p = isShort ? 0.2 : 0.22, slope = isShort ? 1.75 : 1.3 - 0.3 * v, fb = isShort ? 1700.0 : 4300.0;
+        const double f = 440.0 * std::pow (2.0, (c.note - 69) / 12.0);
+        const double pi = 3.14159265358979323846;
+
+        const auto partial = [&] (int k)
+        {
+            const double pf = std::sqrt (1.0 + 0.00008 * k * k) * k * f;
+            return std::abs (std::sin (k * pi * p)) / std::pow (k, slope) * (0.65 * std::abs (std::sin (0.17 * k * pi)) + 0.35)
+                 / ((pf / fb) * (pf / fb) + 1.0);
+        };
+
+        const double first = 1.25 * (0.65 * v + 0.35) * partial (1);
+        EXPECT_NEAR (string.amp[0], first, 1.0e-5 * first) << c.style << ", " << v;
+
+        for (int i = 1; i < ModalString::numPartials; ++i)
+        {
+            const double expected = partial (i + 1) / (1.25 * partial (1));
+            EXPECT_NEAR (string.amp[i] / string.amp[0], expected, 1.0e-4 * expected + 1.0e-7) << c.style << ", " << v << ", partial " << i;
+        }
+    }
 }
