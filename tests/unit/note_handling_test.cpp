@@ -316,6 +316,85 @@ TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
     }
 }
 
+TEST (StuckSound, NoSlideNoiseOutlastsTheKeysAfterAMonoRetrigger)
+{
+    // A slide of ten semitones with glide 1 s lasts 1.8 s: long after the
+    // checks below, so only the note handling can have ended its noise.
+    static const auto slideUp = [] (PreparedEngine& e, ParamSnapshot& s)
+    {
+        e.engine.handleNoteOn (40, 1.0f, s);
+        e.render (4800, s);
+        e.engine.handleNoteOn (50, 1.0f, s);
+        e.render (480, s);
+        EXPECT_GT (e.engine.noise.slideTarget, 0.0f);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (PreparedEngine&, ParamSnapshot&)> play;
+    };
+
+    const Case cases[] = {
+        { "all notes off mid-slide, then a new first note", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              slideUp (e, s);
+              e.engine.allNotesOff();
+              e.engine.handleNoteOn (45, 1.0f, s);
+              e.render (960, s);
+              e.engine.handleNoteOff (45, s);
+          } },
+        { "slide switched off mid-slide, then a new note", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              slideUp (e, s);
+              s.slide = false;
+              s.mono = true;
+              e.engine.handleNoteOn (45, 1.0f, s);
+              e.render (960, s);
+
+              for (int note : { 45, 50, 40 })
+              {
+                  e.engine.handleNoteOff (note, s);
+                  e.render (480, s);
+              }
+          } },
+        { "slide switched off mid-slide, then a key up", [] (PreparedEngine& e, ParamSnapshot& s)
+          {
+              // The retrigger back to the held key leaves the slide running.
+              slideUp (e, s);
+              s.slide = false;
+              s.mono = true;
+              e.engine.handleNoteOff (50, s);
+              e.render (480, s);
+              EXPECT_TRUE (e.engine.gliding);
+              e.engine.handleNoteOff (40, s);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int style = 0; style < 5; ++style)
+        {
+            const auto what = c.what + (", style " + std::to_string (style));
+            PreparedEngine e;
+            auto s = defaultSnapshot (style);
+            s.mono = false;
+            s.slide = true;
+            s.glide = 1.0f;
+            c.play (e, s);
+
+            // Every key is up: the slide noise falls from here with its
+            // 15 ms lag and is idle within 0.15 s.
+            EXPECT_FALSE (e.engine.gate) << what;
+            EXPECT_FALSE (e.engine.gliding) << what;
+            EXPECT_EQ (e.engine.noise.slideTarget, 0.0f) << what;
+            e.render (7200, s);
+            EXPECT_LE (e.engine.noise.slideLevel, 1.0e-5f) << what;
+            expectSilenceAfterTheRelease (e, s, what);
+        }
+    }
+}
+
 TEST (StuckSound, KeysReleaseTheirNotesAfterTheHandlingChanges)
 {
     // Poly notes held while mono handling is switched on (by "mono", or by
