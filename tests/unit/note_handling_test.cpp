@@ -241,6 +241,16 @@ namespace
         return test::largoSet ({ test::makeTake (3 * 44100, 40, [] (int i) { return 0.5f * std::sin ((float) i * 0.0157f); }) });
     }
 
+    /** Holds 40 for 0.1 s, then slides to the note for 10 ms. */
+    void slideUpFrom40 (PreparedEngine& e, const ParamSnapshot& s, int note)
+    {
+        e.engine.handleNoteOn (40, 1.0f, s);
+        e.render (4800, s);
+        e.engine.handleNoteOn (note, 1.0f, s);
+        e.render (480, s);
+        EXPECT_GT (e.engine.noise.slideTarget, 0.0f);
+    }
+
     /** After every key is up: 2 s for the releases, then half a second that
         must be silent. */
     void expectSilenceAfterTheRelease (PreparedEngine& e, const ParamSnapshot& s, const std::string& what)
@@ -259,10 +269,7 @@ TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
     // Hold 40, slide up to 45, and switch from slide to legato 10 ms in.
     static const auto slideThenSwitchToLegato = [] (PreparedEngine& e, ParamSnapshot& s)
     {
-        e.engine.handleNoteOn (40, 1.0f, s);
-        e.render (4800, s);
-        e.engine.handleNoteOn (45, 1.0f, s);
-        e.render (480, s);
+        slideUpFrom40 (e, s, 45);
         s.slide = false;
         s.legato = true;
     };
@@ -318,17 +325,9 @@ TEST (StuckSound, EveryGlideThatEndsOrIsSkippedEndsItsSlideNoise)
 
 TEST (StuckSound, NoSlideNoiseOutlastsTheKeysAfterAMonoRetrigger)
 {
-    // A slide of ten semitones with glide 1 s lasts 1.8 s: long after the
-    // checks below, so only the note handling can have ended its noise.
-    static const auto slideUp = [] (PreparedEngine& e, ParamSnapshot& s)
-    {
-        e.engine.handleNoteOn (40, 1.0f, s);
-        e.render (4800, s);
-        e.engine.handleNoteOn (50, 1.0f, s);
-        e.render (480, s);
-        EXPECT_GT (e.engine.noise.slideTarget, 0.0f);
-    };
-
+    // Every case slides from 40 up to 50: ten semitones with glide 1 s last
+    // 1.8 s, long after the checks below, so only the note handling can have
+    // ended the slide noise.
     struct Case
     {
         const char* what;
@@ -338,7 +337,7 @@ TEST (StuckSound, NoSlideNoiseOutlastsTheKeysAfterAMonoRetrigger)
     const Case cases[] = {
         { "all notes off mid-slide, then a new first note", [] (PreparedEngine& e, ParamSnapshot& s)
           {
-              slideUp (e, s);
+              slideUpFrom40 (e, s, 50);
               e.engine.allNotesOff();
               e.engine.handleNoteOn (45, 1.0f, s);
               e.render (960, s);
@@ -346,7 +345,7 @@ TEST (StuckSound, NoSlideNoiseOutlastsTheKeysAfterAMonoRetrigger)
           } },
         { "slide switched off mid-slide, then a new note", [] (PreparedEngine& e, ParamSnapshot& s)
           {
-              slideUp (e, s);
+              slideUpFrom40 (e, s, 50);
               s.slide = false;
               s.mono = true;
               e.engine.handleNoteOn (45, 1.0f, s);
@@ -361,7 +360,7 @@ TEST (StuckSound, NoSlideNoiseOutlastsTheKeysAfterAMonoRetrigger)
         { "slide switched off mid-slide, then a key up", [] (PreparedEngine& e, ParamSnapshot& s)
           {
               // The retrigger back to the held key leaves the slide running.
-              slideUp (e, s);
+              slideUpFrom40 (e, s, 50);
               s.slide = false;
               s.mono = true;
               e.engine.handleNoteOff (50, s);
