@@ -1,6 +1,7 @@
 #include "editor/wheel.h"
 #include "framework/shared_gfx.h"
 #include "tests/editor/play_test_support.h"
+#include "tests/support/recording_context.h"
 
 using namespace kova;
 
@@ -257,5 +258,65 @@ TEST (Wheel, DrawsItsLabelLeftOfTheTrack)
         EXPECT_NEAR (inkRight + 1, width, 1.5f) << strip->label;
         EXPECT_LE (strongest, 0xB3 + 2);
         EXPECT_GT (strongest, 0x90);
+    }
+}
+
+TEST (Wheel, DrawsItsTrackBarAndTickAtTheirExactPlaces)
+{
+    // Track from x 42, 58 long, 5 high about the middle row (y 6.5); the
+    // pitch bar grows from the centre at 71, the mod bar from the start,
+    // and neither is ever narrower than 2.
+    struct Case
+    {
+        const char* what;
+        bool pitch;
+        float value;
+        juce::Rectangle<float> bar;
+    };
+
+    const Case cases[] = {
+        { "pitch 0", true, 0.0f, { 70.0f, 6.5f, 2.0f, 5.0f } },
+        { "pitch 1", true, 1.0f, { 70.0f, 6.5f, 31.0f, 5.0f } },
+        { "pitch -1", true, -1.0f, { 41.0f, 6.5f, 31.0f, 5.0f } },
+        { "pitch -0.25", true, -0.25f, { 62.75f, 6.5f, 9.25f, 5.0f } },
+        { "mod 0", false, 0.0f, { 42.0f, 6.5f, 2.0f, 5.0f } },
+        { "mod 0.02, under the smallest bar", false, 0.02f, { 42.0f, 6.5f, 2.0f, 5.0f } },
+        { "mod 0.5", false, 0.5f, { 42.0f, 6.5f, 29.0f, 5.0f } },
+        { "mod 1", false, 1.0f, { 42.0f, 6.5f, 58.0f, 5.0f } },
+    };
+
+    using Kind = test::DrawnShape::Kind;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Strips strips;
+        auto& strip = c.pitch ? strips.pitch : strips.mod;
+        strip.target->store (c.value);
+
+        const test::Recording recording (strip);
+        std::vector<test::DrawnShape> drawn;
+
+        for (const auto& shape : recording.context->shapes)
+            if (shape.kind != Kind::image)
+                drawn.push_back (shape);
+
+        std::vector<test::DrawnShape> expected = {
+            { Kind::fillRoundedRect, { 42.0f, 6.5f, 58.0f, 5.0f }, 2.5f, 0.0f, track },
+            { Kind::fillRoundedRect, c.bar, 2.5f, 0.0f, accent },
+        };
+
+        if (c.pitch)
+            expected.push_back ({ Kind::fillRect, { 70.5f, 4.5f, 1.0f, 9.0f }, 0.0f, 0.0f, juce::Colour (0x80FFFFFF) });
+
+        ASSERT_EQ (drawn.size(), expected.size());
+
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            EXPECT_EQ (drawn[i].kind, expected[i].kind) << "shape " << i;
+            EXPECT_EQ (drawn[i].bounds, expected[i].bounds) << "shape " << i << ": " << drawn[i].bounds.toString();
+            EXPECT_FLOAT_EQ (drawn[i].cornerSize, expected[i].cornerSize) << "shape " << i;
+            EXPECT_EQ (drawn[i].fill.colour, expected[i].fill.colour) << "shape " << i;
+        }
     }
 }

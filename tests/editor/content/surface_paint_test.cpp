@@ -1,4 +1,5 @@
 #include "tests/editor/content/surface_test_support.h"
+#include "tests/support/recording_context.h"
 
 namespace
 {
@@ -357,6 +358,71 @@ TEST_F (VibratingString, TheSynthesisedStylesDrawTheirCoreInTheAccent)
             EXPECT_LT (blueToRed, 0.42f) << core.toDisplayString (true);
         else
             EXPECT_GT (blueToRed, 0.55f) << core.toDisplayString (true);
+    }
+}
+
+TEST_F (VibratingString, GlowCoreAndFretDotInTheirColoursWithTheDotOnTheFretPoint)
+{
+    // The fret point from the picture's strings: the nut end (582.38074, yN)
+    // and the bridge end's height yB of string g, and the fret's share q of
+    // the scale length 401.67957.
+    const auto fretPoint = [] (int string, float fret)
+    {
+        const auto yN = 84.0f + 0.39188245f * (151.0f + 9.0f * (float) string);
+        const auto yB = 84.0f + 0.39188245f * (715.0f + 25.5f * (float) string);
+        const auto q = 1.0f - std::pow (2.0f, -fret / 12.0f);
+        return juce::Point<float> (582.38074f - 401.67957f * q, yN + (yB - yN) * q);
+    };
+
+    struct Case
+    {
+        float note;
+        int style;
+        juce::Point<float> fret;
+        juce::uint32 core;
+    };
+
+    // At level 0.25 the glow has alpha 0.14, the core 0.5625 and the dot 0.4.
+    const Case cases[] = {
+        { 27.0f, 2, fretPoint (0, 0.0f), 0x8FFFD0B0 },   // below the lowest string: at the nut
+        { 45.0f, 0, fretPoint (3, 2.0f), 0x8FFFD0B0 },
+        { 35.0f, 1, fretPoint (1, 2.0f), 0x8FFFD0B0 },
+        { 40.0f, 3, fretPoint (2, 2.0f), 0x8FFF8A4C },
+    };
+
+    using Kind = kova::test::DrawnShape::Kind;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.note) + " style " + juce::String (c.style));
+        kova::test::setPlain (processor, "style", (float) c.style);
+        processor.meterLevel = 0.25f;
+        processor.meterNote = c.note;
+
+        const kova::test::Recording recording (*content);
+        const auto& shapes = recording.context->shapes;
+
+        // Over the cached scenery, before the header.
+        ASSERT_GE (shapes.size(), 4u);
+        EXPECT_EQ (shapes[0].kind, Kind::image);
+
+        const auto& glow = shapes[1];
+        EXPECT_EQ (glow.kind, Kind::strokePath);
+        EXPECT_FLOAT_EQ (glow.thickness, 7.0f);
+        EXPECT_EQ (glow.fill.colour.getARGB(), 0x24FF8A4Cu) << glow.fill.colour.toDisplayString (true);
+
+        const auto& core = shapes[2];
+        EXPECT_EQ (core.kind, Kind::strokePath);
+        EXPECT_FLOAT_EQ (core.thickness, 1.6f);
+        EXPECT_EQ (core.fill.colour.getARGB(), c.core) << core.fill.colour.toDisplayString (true);
+
+        const auto& dot = shapes[3];
+        EXPECT_EQ (dot.kind, Kind::fillEllipse);
+        EXPECT_EQ (dot.fill.colour.getARGB(), 0x66FF8A4Cu) << dot.fill.colour.toDisplayString (true);
+        EXPECT_NEAR (dot.bounds.getX(), c.fret.x - 4.0f, 1.0e-3f);
+        EXPECT_NEAR (dot.bounds.getY(), c.fret.y - 4.0f, 1.0e-3f);
+        EXPECT_FLOAT_EQ (dot.bounds.getWidth(), 8.0f);
+        EXPECT_FLOAT_EQ (dot.bounds.getHeight(), 8.0f);
     }
 }
 
