@@ -54,6 +54,7 @@ public:
     const juce::Rectangle<float> bottomCard { 24.0f, 516.0f, 1152.0f, 166.0f };
     const juce::Rectangle<int> stringArea { 30, 60, 770, 450 };
     const juce::Rectangle<int> headerRightArea { 900, 0, 300, 64 };
+    const juce::Rectangle<int> presetBoxArea { 456, 14, 288, 36 };
 
     KovaProcessor& processor;
 
@@ -77,6 +78,11 @@ public:
     int tickCount = 0;
     bool libraryLoadedSeen = false;
     bool libraryLoadingSeen = true;
+
+    /** The preset name at the last slow refresh. A host changes the program
+        or restores a state without telling the editor, so the refresh looks
+        for a new name itself; the first paint shows the name it starts with. */
+    juce::String presetNameSeen = processor.presets.currentName;
 
 private:
     /** The scenery with the glass cards over it, resampled once for the

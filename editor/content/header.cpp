@@ -65,7 +65,7 @@ void Content::paintHeader (juce::Graphics& g)
     drawLabel (g, "BASS", { 67.0f, 40.0f, 100.0f, 10.0f }, zel::makeFont (7.5f, 1).withExtraKerningFactor (0.34f),
                accentColour, juce::Justification::centredLeft);
 
-    const juce::Rectangle<float> presetBox (456.0f, 14.0f, 288.0f, 36.0f);
+    const auto presetBox = presetBoxArea.toFloat();
     g.setColour (juce::Colour (0x59000000));
     g.fillRoundedRectangle (presetBox, 18.0f);
     g.setColour (juce::Colour (0x1FFFFFFF));

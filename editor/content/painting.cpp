@@ -145,6 +145,12 @@ void Content::tick()
     tickCount = 0;
     repaint (headerRightArea);
 
+    if (processor.presets.currentName != presetNameSeen)
+    {
+        presetNameSeen = processor.presets.currentName;
+        repaint (presetBoxArea);
+    }
+
     // The library sends no notification: this poll brings a finished or
     // failed load onto the screen.
     const auto& library = *processor.library;

@@ -26,6 +26,13 @@ std::unique_ptr<juce::AlertWindow> PresetManager::createSaveDialog (juce::Compon
     dialog->addTextEditor ("name", currentName == "Default" ? juce::String ("My preset") : currentName, {}, false);
     dialog->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // JUCE puts an alert window's buttons first in its focus order, so a name
+    // typed at once went to SAVE. Sharing their place, the field comes first
+    // by lying above them; it selects all of its text when it takes the
+    // focus, so typing replaces the name, and it passes Return and Escape on
+    // to the buttons' shortcuts.
+    dialog->getTextEditor ("name")->setExplicitFocusOrder (1);
     return dialog;
 }
 

@@ -572,8 +572,8 @@ protected:
         return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     }
 
-    /** Opens the real dialog, types a name and presses a key in it. */
-    juce::Component::SafePointer<juce::AlertWindow> typeAndPress (const juce::String& typed, int keyCode)
+    /** Opens the real dialog and lets its window take the focus. */
+    juce::Component::SafePointer<juce::AlertWindow> showDialog()
     {
         openMenu();
         screen.choose (5000);
@@ -589,13 +589,66 @@ protected:
         EXPECT_TRUE (dialog->isOnDesktop());
         EXPECT_TRUE (dialog->isVisible());
         EXPECT_EQ (dialog->getName(), "Save preset");
-
-        dialog->getTextEditor ("name")->setText (typed);
-        EXPECT_TRUE (dialog->getPeer()->handleKeyPress (juce::KeyPress (keyCode)));
         dispatchPendingMessages();
         return dialog;
     }
+
+    /** Keys as the window's peer hands them on: to whatever has the focus. */
+    static void press (juce::AlertWindow& dialog, const juce::KeyPress& key)
+    {
+        if (auto* peer = dialog.getPeer())
+            peer->handleKeyPress (key);
+        else
+            ADD_FAILURE() << "the dialog has no window";
+    }
+
+    static void type (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        for (auto c : text)
+            press (dialog, juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), {}, c));
+    }
+
+    /** Opens the real dialog, types a name straight away and presses a key. */
+    juce::Component::SafePointer<juce::AlertWindow> typeAndPress (const juce::String& typed, int keyCode)
+    {
+        auto dialog = showDialog();
+
+        if (dialog != nullptr)
+        {
+            type (*dialog, typed);
+            press (*dialog, juce::KeyPress (keyCode));
+            dispatchPendingMessages();
+        }
+
+        return dialog;
+    }
 };
+
+TEST_F (SaveDialogWindowTest, OpensWithTheNameFieldFocusedAndItsWholeTextSelected)
+{
+    for (const auto* current : { "Bass Real", "Default" })
+    {
+        SCOPED_TRACE (current);
+        presets.currentName = current;
+        auto dialog = showDialog();
+        ASSERT_NE (dialog, nullptr);
+
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_EQ (focused, field) << "the focus is on " << (focused != nullptr ? focused->getName() : "nothing");
+        EXPECT_EQ (field->getHighlightedRegion().getStart(), 0);
+        EXPECT_EQ (field->getHighlightedText(), field->getText());
+        EXPECT_TRUE (field->getText().isNotEmpty());
+
+        // Typing replaces the whole name.
+        type (*dialog, "Zeta");
+        EXPECT_EQ (field->getText(), "Zeta");
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        dispatchPendingMessages();
+    }
+}
 
 TEST_F (SaveDialogWindowTest, ReturnSavesAndEscapeCancels)
 {

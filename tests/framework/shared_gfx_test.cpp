@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 
@@ -167,12 +170,27 @@ TEST (Theme, TheFlagChoosesThePalette)
 
 TEST (Theme, TheAccentPairStartsBlueAndVioletAndCanBeOverwritten)
 {
-    EXPECT_EQ (zel::accentColours().accent, 0xFF24C9FFu);
-    EXPECT_EQ (zel::accentColours().accent2, 0xFFB46BFFu);
+    // Only a process's first caller sees the pair's first values, and other
+    // tests in this program set the pair: that first call is made in a fresh
+    // run of this program (the "threadsafe" style starts one, where "fast"
+    // would fork this process, accents and all).
+    const auto style = GTEST_FLAG_GET (death_test_style);
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
 
+    EXPECT_EXIT ({
+                     const auto first = zel::accentColours();
+                     std::fprintf (stderr, "first pair %08X %08X\n", (unsigned) first.accent, (unsigned) first.accent2);
+                     std::exit (0);
+                 },
+                 testing::ExitedWithCode (0), "first pair FF24C9FF FFB46BFF");
+
+    GTEST_FLAG_SET (death_test_style, style);
+
+    const auto saved = zel::accentColours();
     zel::accentColours() = { 0xFFFF8A4C, 0xFFB8562A };
     EXPECT_EQ (zel::accentColours().accent, 0xFFFF8A4Cu);
     EXPECT_EQ (zel::accentColours().accent2, 0xFFB8562Au);
+    zel::accentColours() = saved;
 }
 
 TEST (FrameworkFolder, IsCreatedUnderTheUsersDocuments)

@@ -11,6 +11,17 @@
 #include <filesystem>
 #include <string>
 
+namespace
+{
+    std::string privateHome;
+
+    void removePrivateHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (privateHome, ignored);
+    }
+}
+
 int main (int argc, char** argv)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kova-test-home-XXXXXX").string();
@@ -18,6 +29,11 @@ int main (int argc, char** argv)
 
     if (home == nullptr)
         return 2;
+
+    // Removed at exit rather than at the end of main, so that a test's child
+    // run that ends with std::exit leaves no folder behind either.
+    privateHome = home;
+    std::atexit (removePrivateHome);
 
     ::setenv ("HOME", home, 1);
     ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
@@ -34,7 +50,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return result;
 }
