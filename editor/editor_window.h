@@ -3,6 +3,7 @@
 #include "editor/content.h"
 #include "engine/processor.h"
 #include "framework/look_and_feel.h"
+#include "framework/x_error_filter.h"
 
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
 private:
     static int rememberedWidth();
     void writeWidth();
+
+    // A host may destroy the windows around the editor in any order; the X
+    // errors that leaves JUCE with must never reach the host's handler.
+    zel::ScopedXErrorFilter xErrorFilter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaEditor)
 };
