@@ -82,12 +82,12 @@ namespace
     //==========================================================================
     /** Walks XML text the way juce::XmlDocument reads it and tells whether
         its elements nest within a depth and it holds few enough distinct
-        names. Only the well-formed subset of XML
-        that JUCE writes, and a person editing it by hand would add (comments,
-        character data, the five named entities and numeric ones, processing
-        instructions before the root), is followed; anything else is
-        refused, so that the walk and the parser can never disagree on where
-        an element starts or ends. */
+        names. Only the well-formed subset of XML that JUCE writes, and a
+        person editing it by hand would add (comments, character data, the
+        five named entities and numeric ones, processing instructions before
+        the root), is followed; anything else is refused, so that the walk
+        and the parser can never disagree on where an element starts or
+        ends. */
     class XmlNesting
     {
     public:
