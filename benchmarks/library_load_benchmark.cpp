@@ -1,4 +1,5 @@
-// How fast a sample set loads, next to how fast its files merely read.
+// How fast a sample set loads, next to how fast its files merely read, and
+// what take names of many path steps add to a load.
 //
 // The set is synthesised once (over 100 MB of 24-bit WAV takes) into the
 // folder named by KOVA_BENCH_SET, or a folder under the temporary directory,
@@ -97,7 +98,45 @@ void readFiles (benchmark::State& state)
     state.counters["file_MB/s"] = benchmark::Counter (fileBytes / 1.0e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+/** A set of one short take whose index also names three takes by a path of
+    the given number of steps ("a/a/.../x.wav"): such a name must cost its
+    length, not its length squared, and beyond any path that could be opened
+    it is refused without being looked at. */
+void loadTakeNamesOfManySteps (benchmark::State& state)
+{
+    const auto steps = (int) state.range (0);
+    const juce::TemporaryFile folder;
+    const auto dir = folder.getFile();
+    dir.createDirectory();
+
+    juce::AudioBuffer<float> audio (1, 1000);
+    audio.clear();
+    kova::writeAudioFile (dir.getChildFile ("x.wav"), audio);
+
+    const auto longName = juce::String::repeatedString ("a/", steps) + "x.wav";
+    juce::MemoryOutputStream index;
+    index << R"({"modes": [{"key": "largo", "samples": [{"f": "x.wav"})";
+
+    for (int i = 0; i < 3; ++i)
+        index << R"(, {"f": ")" << longName << R"("})";
+
+    index << "]}]}";
+    dir.getChildFile ("index.json").replaceWithText (index.toString());
+
+    for (auto _ : state)
+    {
+        kova::LibraryData set;
+
+        if (! set.load (dir, nullptr) || set.count != 1)
+            state.SkipWithError ("the set did not load its one take");
+    }
+
+    state.counters["name_bytes"] = (double) longName.getNumBytesAsUTF8();
+    dir.deleteRecursively();
+}
+
 BENCHMARK (loadSet)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (loadTakeNamesOfManySteps)->Arg (1000)->Arg (2045)->Arg (30000)->Arg (60000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (readFiles)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

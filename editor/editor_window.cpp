@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "framework/input_guards.h"
 #include "framework/shared_gfx.h"
 
 namespace
@@ -120,8 +121,11 @@ int KovaEditor::widthFromText (const juce::String& text)
 
 int KovaEditor::rememberedWidth()
 {
-    const auto file = windowSizeFile();
-    return file.existsAsFile() ? widthFromText (file.loadFileAsString()) : designWidth;
+    // Guarded like every file from outside: a pipe in its place would block
+    // the constructor, and a host's message thread with it, and a link to a
+    // device would be read until memory ran out.
+    const auto text = zel::readTextFile (windowSizeFile(), maxWidthFileBytes);
+    return text ? widthFromText (*text) : designWidth;
 }
 
 void KovaEditor::writeWidth()

@@ -34,6 +34,10 @@ public:
     static constexpr int designWidth = 1200, designHeight = 700;
     static constexpr int minimumWidth = 720, maximumWidth = 1920;
 
+    /** The window-size file holds four digits; a larger one, like one that
+        is not a regular file, counts as no file. */
+    static constexpr juce::int64 maxWidthFileBytes = 256;
+
     zel::zel_default::LookAndFeel lookAndFeel;
     std::unique_ptr<kova::ui::Content> content;
     bool ready = false;

@@ -38,6 +38,11 @@ namespace
         hold. */
     juce::File fileInSet (const juce::File& folder, const juce::String& name)
     {
+        // Refused before JUCE builds a path of it, which costs the square of
+        // the name's steps.
+        if (name.getNumBytesAsUTF8() > (size_t) zel::maxPathBytes)
+            return {};
+
         const auto file = folder.getChildFile (name);
         return zel::liesInside (file, folder) ? file : juce::File();
     }

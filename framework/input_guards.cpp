@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -79,16 +81,18 @@ namespace
 
     //==========================================================================
     /** Walks XML text the way juce::XmlDocument reads it and tells whether
-        its elements nest within a depth. Only the well-formed subset of XML
-        that JUCE writes, and a person editing it by hand would add (comments,
-        character data, the five named entities and numeric ones, processing
-        instructions before the root), is followed; anything else is
-        refused, so that the walk and the parser can never disagree on where
-        an element starts or ends. */
+        its elements nest within a depth and it holds few enough distinct
+        names. Only the well-formed subset of XML that JUCE writes, and a
+        person editing it by hand would add (comments, character data, the
+        five named entities and numeric ones, processing instructions before
+        the root), is followed; anything else is refused, so that the walk
+        and the parser can never disagree on where an element starts or
+        ends. */
     class XmlNesting
     {
     public:
-        explicit XmlNesting (juce::String::CharPointerType text) : p (text) {}
+        XmlNesting (juce::String::CharPointerType text, int maxDistinctNames)
+            : p (text), maxNames (maxDistinctNames) {}
 
         bool within (int maxDepth)
         {
@@ -160,6 +164,39 @@ namespace
         enum class Tag { opened, closed, refused };
 
         juce::String::CharPointerType p;
+
+        // Names are compared as the bytes they are in the text: no copies.
+        using Name = std::string_view;
+
+        Name nameFrom (juce::String::CharPointerType start) const
+        {
+            return { start.getAddress(), (size_t) (p.getAddress() - start.getAddress()) };
+        }
+
+        // Every element and attribute name met so far, at most one more
+        // than the limit. A tree, not a hash: no chosen set of names can
+        // make its look-ups slow.
+        std::set<Name> documentNames;
+        const int maxNames;
+
+        bool addName (Name name)
+        {
+            documentNames.insert (name);
+            return (int) documentNames.size() <= maxNames;
+        }
+
+        // The attribute names of the start tag being read, kept between tags
+        // so that their room is allocated once.
+        std::vector<Name> names;
+
+        // Sorted, a repeat lies beside its twin: a search of the names read
+        // so far for each new one costs the square of their number, seconds
+        // for the tens of thousands a file within the size limit can hold.
+        bool namesAreDistinct()
+        {
+            std::sort (names.begin(), names.end());
+            return std::adjacent_find (names.begin(), names.end()) == names.end();
+        }
 
         bool startsWith (const char* s) const
         {
@@ -305,8 +342,13 @@ namespace
             if (! isNameChar (*p))
                 return Tag::refused;
 
+            const auto tagStart = p;
             skipName();
-            juce::StringArray names;
+
+            if (! addName (nameFrom (tagStart)))
+                return Tag::refused;
+
+            names.clear();
 
             for (;;)
             {
@@ -316,13 +358,13 @@ namespace
                 if (*p == '/' && p[1] == '>')
                 {
                     p += 2;
-                    return Tag::closed;
+                    return namesAreDistinct() ? Tag::closed : Tag::refused;
                 }
 
                 if (*p == '>')
                 {
                     ++p;
-                    return Tag::opened;
+                    return namesAreDistinct() ? Tag::opened : Tag::refused;
                 }
 
                 if (! isNameChar (*p))
@@ -330,12 +372,10 @@ namespace
 
                 const auto nameStart = p;
                 skipName();
-                const juce::String name (nameStart, p);
+                names.push_back (nameFrom (nameStart));
 
-                if (names.contains (name))
+                if (! addName (names.back()))
                     return Tag::refused;
-
-                names.add (name);
 
                 if (! skipGap() || *p != '=')
                     return Tag::refused;
@@ -578,7 +618,7 @@ juce::String textFromBytes (const void* data, size_t size)
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (! XmlNesting (text.getCharPointer()).within (maxNestingDepth))
+    if (! XmlNesting (text.getCharPointer(), maxXmlNames).within (maxNestingDepth))
         return nullptr;
 
     return juce::parseXML (text);
@@ -609,7 +649,17 @@ juce::File resolveLinks (const juce::File& file)
 
 bool liesInside (const juce::File& file, const juce::File& folder)
 {
-    return file != juce::File() && resolveLinks (file).isAChildOf (resolveLinks (folder));
+    if (file == juce::File() || folder == juce::File())
+        return false;
+
+    // One comparison of the two paths' texts: juce::File::isAChildOf climbs
+    // a step at a time, copying the path at each, and so costs the square
+    // of the number of steps.
+    const auto path = resolveLinks (file).getFullPathName();
+    const auto prefix = juce::File::addTrailingSeparator (resolveLinks (folder).getFullPathName());
+
+    return path.length() > prefix.length()
+        && (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix));
 }
 
 std::optional<ImageSize> declaredImageSize (const juce::File& file)

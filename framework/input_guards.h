@@ -19,6 +19,13 @@ namespace zel
     thousands. */
 constexpr int maxNestingDepth = 64;
 
+/** The most distinct element and attribute names an XML document parsed
+    below may hold; the files read here use a handful. JUCE keeps every name
+    it parses in one sorted pool for the whole process, each new one moving
+    all that sort after it, so tens of thousands of names cost the square of
+    their number. */
+constexpr int maxXmlNames = 1024;
+
 /** True when the file, after following links, is a regular file: not a
     folder, pipe, device or socket, whose reading could block or never end. */
 bool isRegularFile (const juce::File& file);
@@ -37,8 +44,9 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
 
 /** An XML document parsed from its text alone. Refused (null) when it has a
     document type declaration, whose entities could name other files or
-    expand without end, when it nests deeper than maxNestingDepth, or when
-    it is not well formed. */
+    expand without end, when it nests deeper than maxNestingDepth, holds
+    more than maxXmlNames distinct names, repeats an attribute within an
+    element, or is not well formed. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** JSON parsed from text; void when it nests deeper than maxNestingDepth,
@@ -49,6 +57,10 @@ juce::var parseJsonText (const juce::String& text);
 /** The file's path with every link on it resolved (as far as the path
     exists), or the path as it stands when it cannot be resolved. */
 juce::File resolveLinks (const juce::File& file);
+
+/** The longest path, in bytes of UTF-8, that the system opens: a longer name
+    from outside names nothing that could be read. */
+constexpr int maxPathBytes = 4096;
 
 /** True when the file, with every link on its path resolved, lies inside
     the folder (whose own path may hold links): a name checked only as text

@@ -1,5 +1,7 @@
 #include "editor/editor_window.h"
 #include "framework/shared_gfx.h"
+#include "tests/support/address_space.h"
+#include "tests/support/fifo_probe.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,38 @@ TEST_F (EditorWindow, AFolderInPlaceOfTheFileGivesTheDesignSize)
     EXPECT_EQ (e.getWidth(), 1200);
     editor.reset();
     EXPECT_TRUE (widthFile().isDirectory());
+}
+
+TEST_F (EditorWindow, AFileBeyondTheSizeLimitCountsAsNone)
+{
+    const auto padded = [] (int bytes) { return "1500" + juce::String::repeatedString (" ", bytes - 4); };
+
+    ASSERT_TRUE (widthFile().replaceWithText (padded ((int) KovaEditor::maxWidthFileBytes), false, false, nullptr));
+    EXPECT_EQ (open().getWidth(), 1500);
+    editor.reset();
+
+    ASSERT_TRUE (widthFile().replaceWithText (padded ((int) KovaEditor::maxWidthFileBytes + 1), false, false, nullptr));
+    EXPECT_EQ (open().getWidth(), 1200);
+}
+
+TEST_F (EditorWindow, APipeOrADeviceInPlaceOfTheFileGivesTheDesignSize)
+{
+    {
+        // The probe lets a reader blocked in open() go, so that reading the
+        // pipe fails the test instead of hanging it.
+        kova::test::FifoProbe pipe (widthFile());
+        ASSERT_TRUE (pipe.wasMade());
+        EXPECT_EQ (open().getWidth(), 1200);
+        EXPECT_FALSE (pipe.wasOpened());
+        editor.reset();
+    }
+
+    // Read to its end, the device would take all the memory there is; held
+    // to a little more than the process has, such a read throws at once.
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (widthFile(), false));
+    kova::test::AddressSpaceLimit limit (256u << 20);
+    ASSERT_TRUE (limit.isSet());
+    EXPECT_EQ (open().getWidth(), 1200);
 }
 
 TEST_F (EditorWindow, OpeningAndClosingWritesNothing)

@@ -1,4 +1,5 @@
 #include "framework/input_guards.h"
+#include "tests/support/xml_attributes.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ juce::String nested (int depth)
 {
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
+
+using kova::test::attributeList;
 
 struct XmlCase
 {
@@ -40,6 +43,15 @@ TEST (XmlText, IsParsedOnlyWhenItsShapeIsKnown)
         { "a '<' inside a value", "<R a=\"<\"/>", false },
         { "a value without quotes", "<R a=1/>", false },
         { "an attribute given twice", "<R><P id=\"a\" v=\"1\" id=\"b\"/></R>", false },
+        { "an attribute given twice, far apart", "<R id=\"a\"" + attributeList (0, 500) + " id=\"b\"/>", false },
+        { "an attribute given twice on an open tag", "<R" + attributeList (0, 3) + attributeList (1, 1) + "></R>", false },
+        { "names that differ in case", "<R><P id=\"a\" ID=\"b\"/></R>", true },
+        { "the same names on every element", "<R>" + juce::String::repeatedString ("<P id=\"a\" v=\"1\"/>", 20000) + "</R>", true },
+        // The root's name is one of them.
+        { "as many names as a document may hold", "<R" + attributeList (0, zel::maxXmlNames - 1) + "/>", true },
+        { "a name more, on an attribute", "<R" + attributeList (0, zel::maxXmlNames) + "/>", false },
+        { "a name more, on an element", "<R" + attributeList (0, zel::maxXmlNames - 1) + "><X/></R>", false },
+        { "tens of thousands of names", "<R" + attributeList (0, 90000) + "/>", false },
         { "a space after '<'", "< R/>", false },
         { "a tag left open", "<R><P>", false },
         { "text before the root", "x<R/>", false },
@@ -152,6 +164,12 @@ TEST (Links, AreResolvedBeforeAFileCountsAsInsideAFolder)
     EXPECT_FALSE (zel::liesInside (set.folder.getChildFile ("door/out.txt"), set.folder));
     EXPECT_FALSE (zel::liesInside (set.folder, set.folder));
     EXPECT_FALSE (zel::liesInside (juce::File(), set.folder));
+    EXPECT_FALSE (zel::liesInside (inside, juce::File()));
+
+    // A folder whose name begins with the set's is beside it, not in it.
+    const auto beside = set.folder.getSiblingFile (set.folder.getFileName() + "x");
+    EXPECT_FALSE (zel::liesInside (beside.getChildFile ("in.txt"), set.folder));
+    EXPECT_TRUE (zel::liesInside (set.folder.getChildFile (juce::String::repeatedString ("d/", 2000) + "x"), set.folder));
 
     // A folder reached through a link holds what lies in its target.
     const auto linkedSet = outside.folder.getChildFile ("set");

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace kova::test
@@ -346,6 +347,42 @@ TEST_F (SampleSetTest, NamesLeadingOutOfTheSetFolderAreSkipped)
     ASSERT_TRUE (load());
     EXPECT_EQ (set.count, 1);
     EXPECT_FALSE (set.photo.isValid());
+}
+
+TEST_F (SampleSetTest, NamesLongerThanAnyPathTheSystemOpensAreMissingTakes)
+{
+    struct Case { const char* what; juce::String name; bool read; };
+
+    const Case cases[] = {
+        { "a take in folders 1000 deep", juce::String::repeatedString ("d/", 1000) + "x.wav", true },
+        { "steps that go nowhere", juce::String::repeatedString ("./", 2045) + "xx.wav", true },
+        { "the same, a byte longer", juce::String::repeatedString ("./", 2046) + "x.wav", false },
+        { "steps there and back", juce::String::repeatedString ("d/../", 820) + "x.wav", false },
+        { "5000 steps into folders that do not exist", juce::String::repeatedString ("a/", 5000) + "x.wav", false },
+    };
+
+    ASSERT_TRUE ((dir / cases[0].name).getParentDirectory().createDirectory());
+    writeTake (dir / cases[0].name, 100);
+    writeTake (dir / "x.wav", 100);
+    writeTake (dir / "xx.wav", 100);
+
+    juce::String samples = R"({"root": 20, "f": "x.wav"})";
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        samples << ", {\"root\": " << (30 + i) << ", \"f\": \"" << cases[i].name << "\"}";
+
+    largoIndex (samples);
+    ASSERT_TRUE (load());
+
+    std::set<int> roots;
+
+    for (const auto& take : set.modes[0])
+        roots.insert (take.root);
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        EXPECT_EQ (roots.count (30 + i) == 1, cases[i].read) << cases[i].what << ", " << cases[i].name.getNumBytesAsUTF8() << " bytes";
+
+    EXPECT_EQ (roots.count (20), 1u);
 }
 
 //==============================================================================

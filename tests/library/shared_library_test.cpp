@@ -1,10 +1,10 @@
 #include "library_fixture.h"
 #include "engine/processor.h"
+#include "tests/support/address_space.h"
 #include "tests/support/fifo_probe.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kova::test
@@ -55,18 +55,6 @@ int threadsNamed (const std::string& name)
 }
 
 /** The process's virtual memory size in bytes. */
-size_t addressSpaceInUse()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind ("VmSize:", 0) == 0)
-            return (size_t) std::stoull (line.substr (7)) * 1024;
-
-    return 0;
-}
-
 std::vector<juce::String> creditNames (SharedLibrary& library)
 {
     const juce::ScopedLock sl (library.lock);
@@ -531,16 +519,16 @@ TEST_F (ProcessWideLibrary, ALoadOutOfMemoryFailsAndTheLoaderGoesOn)
     ASSERT_TRUE (waitIdle (library));
     auto* first = library.current.load();
 
-    // Room for what the process holds now and a little more, not for the take.
-    rlimit original {};
-    ASSERT_EQ (::getrlimit (RLIMIT_AS, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = (rlim_t) addressSpaceInUse() + (256u << 20);
-    ASSERT_EQ (::setrlimit (RLIMIT_AS, &limited), 0);
+    bool idle = false;
 
-    library.requestLoad (huge.folder);
-    const bool idle = waitIdle (library);
-    ::setrlimit (RLIMIT_AS, &original);
+    {
+        // Room for what the process holds now and a little more, not for the take.
+        AddressSpaceLimit limit (256u << 20);
+        ASSERT_TRUE (limit.isSet());
+        library.requestLoad (huge.folder);
+        idle = waitIdle (library);
+    }
+
     ASSERT_TRUE (idle);
 
     {

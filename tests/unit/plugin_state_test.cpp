@@ -1,4 +1,5 @@
 #include "tests/support/processor_fixture.h"
+#include "tests/support/xml_attributes.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,8 @@ TEST (PluginState, HostileBlocksAreRefusedBeforeTheyAreParsed)
     // Inserted just before the root's end, after every parameter.
     const auto inside = [&text] (const juce::String& extra) { return text.replace ("</KOVA>", extra + "</KOVA>"); };
 
+    const auto manyNames = kova::test::attributeList (0, 90000);
+
     const juce::MemoryBlock hostile[] = {
         withText (inside (juce::String::repeatedString ("<A>", 100000) + juce::String::repeatedString ("</A>", 100000))),
         withText ("<!DOCTYPE KOVA [<!ENTITY a \"&a;\">]>" + inside ("<A v=\"&a;\"/>")),
@@ -367,6 +370,7 @@ TEST (PluginState, HostileBlocksAreRefusedBeforeTheyAreParsed)
         withText (inside ("<?x?>text")),
         // Read, the first of a pair counts; written back, the second.
         withText (inside ("<PARAM id=\"tone\" value=\"0.1\" id=\"comp\" value=\"1e999\"/>")),
+        withText (text.replaceFirstOccurrenceOf ("<KOVA", "<KOVA" + manyNames)),
     };
 
     ASSERT_GT (hostile[0].getSize(), 700000u);

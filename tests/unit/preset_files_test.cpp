@@ -1,5 +1,6 @@
 #include "tests/support/fifo_probe.h"
 #include "tests/support/processor_fixture.h"
+#include "tests/support/xml_attributes.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,8 @@ TEST_F (PresetFilesTest, HostileFilesAreRefusedBeforeTheyAreParsed)
     const juce::String good = "<P id=\"tone\" v=\"0.9\"/>";
     const auto nested = juce::String::repeatedString ("<P>", 30000) + good + juce::String::repeatedString ("</P>", 30000);
 
+    const auto manyNames = kova::test::attributeList (0, 90000);
+
     struct Case { const char* what; juce::String text; };
 
     const Case cases[] = {
@@ -435,6 +438,7 @@ TEST_F (PresetFilesTest, HostileFilesAreRefusedBeforeTheyAreParsed)
         // JUCE's parser goes round a processing instruction followed by text for ever.
         { "an instruction before text", "<ZELPRESET>" + good + "<?x?>text</ZELPRESET>" },
         { "an unknown entity hiding elements", "<ZELPRESET><P id=\"a\" v=\"&x\" w=\"<P><P>;\"/>" + good + "</ZELPRESET>" },
+        { "90000 attributes of distinct names", "<ZELPRESET" + manyNames + ">" + good + "</ZELPRESET>" },
         { "one byte past the size limit", padded ("<ZELPRESET>" + good + "</ZELPRESET>", (int) zel::PresetManager::maxFileBytes + 1) },
     };
 
