@@ -63,10 +63,16 @@ void KovaProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml (*xml);
     keepFiniteValues (tree, apvts);
 
-    // The name is only shown: applying the preset would overwrite the values
-    // the host just restored.
-    presets.currentName = tree.hasProperty ("preset") ? tree.getProperty ("preset").toString() : juce::String ("Default");
-    apvts.replaceState (tree);
+    // Whatever program the host selected just before is dropped: the state
+    // wins. The name is only shown: applying the preset would overwrite the
+    // values the host restores. The host reads the program that goes with it
+    // when it brings its own view up to date with the state.
+    hostPrograms.supersede ([&]
+    {
+        presets.currentName = tree.hasProperty ("preset") ? tree.getProperty ("preset").toString() : juce::String ("Default");
+        apvts.replaceState (tree);
+        currentProgram = programOfCurrentPreset();
+    });
 }
 
 void KovaProcessor::selectStateSlot (int slot)

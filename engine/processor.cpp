@@ -23,6 +23,8 @@ KovaProcessor::KovaProcessor()
 
     // Usable before the host prepares it.
     engine.prepare (48000.0);
+
+    presets.presetChanged = [this] { presetChangedHere(); };
     presets.applyPreset (1);
 }
 
@@ -53,11 +55,48 @@ bool KovaProcessor::hasEditor() const { return true; }
 
 int KovaProcessor::getNumPrograms() { return (int) presets.factoryPresets.size(); }
 
-// Programs only select factory presets; the preset in use is known by its
-// name, so the host's program number stays 0.
-int KovaProcessor::getCurrentProgram() { return 0; }
+int KovaProcessor::getCurrentProgram()
+{
+    // The host's wrapper selects a program only when it differs from this,
+    // so a program requested and not yet applied counts as current.
+    const auto requested = hostPrograms.pending();
+    return requested >= 0 ? requested : currentProgram.load();
+}
 
-void KovaProcessor::setCurrentProgram (int index) { presets.applyPreset (index); }
+void KovaProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        hostPrograms.supersede ([this, index] { applyHostProgram (index); });
+    else
+        hostPrograms.request (index);
+}
+
+void KovaProcessor::applyHostProgram (int index)
+{
+    // The host chose the program and knows it already.
+    const juce::ScopedValueSetter<bool> fromHost (applyingHostProgram, true);
+    presets.applyPreset (index);
+}
+
+int KovaProcessor::programOfCurrentPreset() const
+{
+    return juce::jmax (0, presets.getCurrentPresetIndex ({}));
+}
+
+void KovaProcessor::presetChangedHere()
+{
+    currentProgram = programOfCurrentPreset();
+
+    // A preset chosen in the editor: the host's program follows. Only on the
+    // message thread, where the wrapper tells the host at once.
+    if (! applyingHostProgram && juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
 
 const juce::String KovaProcessor::getProgramName (int index)
 {

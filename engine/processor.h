@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/deferred_program.h"
 #include "engine/factory_presets.h"
 #include "engine/parameters.h"
 #include "engine/sample_library.h"
@@ -86,5 +87,20 @@ public:
     static constexpr const char* stateVersion = "1.0.0";
 
 private:
+    /** The program that the host sees for the preset now current: the
+        factory preset's own number (also while its values are being edited),
+        or 0 ("Default") for a user preset. */
+    int programOfCurrentPreset() const;
+
+    void applyHostProgram (int index);
+    void presetChangedHere();
+
+    std::atomic<int> currentProgram { 0 };
+    bool applyingHostProgram = false;
+
+    // Declared last: destroyed first, it waits for a program being applied
+    // while everything that applying touches still exists.
+    kova::DeferredProgram hostPrograms { [this] (int index) { applyHostProgram (index); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaProcessor)
 };

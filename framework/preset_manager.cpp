@@ -60,7 +60,15 @@ void PresetManager::applyPreset (int index)
         if (auto* p = apvts.getParameter (v.paramId))
             applyPlainValue (*p, v.value);
 
-    currentName = preset.name;
+    makeCurrent (preset.name);
+}
+
+void PresetManager::makeCurrent (const juce::String& name)
+{
+    currentName = name;
+
+    if (presetChanged)
+        presetChanged();
 }
 
 juce::File PresetManager::getPresetsFolder()
@@ -167,7 +175,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (readExtraState)
         readExtraState (*xml);
 
-    currentName = file.getFileNameWithoutExtension();
+    makeCurrent (file.getFileNameWithoutExtension());
     return true;
 }
 
@@ -202,7 +210,7 @@ void PresetManager::savePresetFromDialog (int result, juce::AlertWindow& dialog,
     if (! writePresetFile (root, file))
         return;
 
-    currentName = name;
+    makeCurrent (name);
 
     if (onChanged)
         onChanged();

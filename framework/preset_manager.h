@@ -121,6 +121,11 @@ public:
     juce::StringArray keepList;
     std::function<void (juce::XmlElement&)> writeExtraState;
     std::function<void (juce::XmlElement&)> readExtraState;
+
+    /** When set, called on the caller's thread each time the manager makes
+        another preset the current one (a factory preset applied, a file
+        loaded or saved), after its values and the current name are set. */
+    std::function<void()> presetChanged;
     juce::AudioProcessorValueTreeState& apvts;
     std::vector<FactoryPreset> factoryPresets;
     juce::String currentName { "Default" };
@@ -136,6 +141,8 @@ public:
     Presenter presenter = Presenter::onScreen();
 
 private:
+    void makeCurrent (const juce::String& name);
+
     /** The save dialog, not yet shown, placed over the target. */
     std::unique_ptr<juce::AlertWindow> createSaveDialog (juce::Component* target) const;
 

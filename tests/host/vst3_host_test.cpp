@@ -142,7 +142,10 @@ TEST_F (Vst3Host, StateSavedFromOneInstanceRestoresInAnother)
     ASSERT_NE (source, nullptr);
     ASSERT_NE (target, nullptr);
 
+    EXPECT_EQ (target->getCurrentProgram(), 1); // "Bass Real", which a new instance starts on
+
     source->setCurrentProgram (5); // "Tumbao"
+    EXPECT_EQ (source->getCurrentProgram(), 5);
     auto* tone = source->getParameters()[1];
     tone->setValueNotifyingHost (0.8f);
 
@@ -156,6 +159,7 @@ TEST_F (Vst3Host, StateSavedFromOneInstanceRestoresInAnother)
 
     EXPECT_NEAR (target->getParameters()[1]->getValue(), 0.8f, 1.0e-6f);
     EXPECT_TRUE (componentStateText (*target).contains ("preset=\"Tumbao\""));
+    EXPECT_EQ (target->getCurrentProgram(), 5);
 }
 
 TEST_F (Vst3Host, AcceptsMonoAndStereoOutputOnly)

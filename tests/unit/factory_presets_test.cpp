@@ -136,7 +136,7 @@ TEST (FactoryPresets, AreTheHostsPrograms)
     p.setCurrentProgram (7);
     expectValues (p, expectedValues (factoryTable[7]));
     EXPECT_EQ (p.presets.currentName, "Corto Dembow");
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getCurrentProgram(), 7);
 
     p.changeProgramName (7, "Renamed");
     EXPECT_EQ (p.getProgramName (7), "Corto Dembow");

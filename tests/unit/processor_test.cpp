@@ -18,7 +18,7 @@ TEST (Processor, AnswersTheHostsQuestions)
     EXPECT_FALSE (p->producesMidi());
     EXPECT_FALSE (p->isMidiEffect());
     EXPECT_TRUE (p->hasEditor());
-    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_EQ (p->getCurrentProgram(), 1); // "Bass Real"
 }
 
 TEST (Processor, HasOneStereoOutputNamedOutputAndNoInput)
