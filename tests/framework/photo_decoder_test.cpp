@@ -56,6 +56,7 @@ std::vector<Encoding> encodings()
         { "GIF", gifFromImage (picture()) },
         { "interlaced GIF", gifFromImage (picture(), { true, -1 }) },
         { "GIF with a transparent index", gifFromImage (picture(), { false, kova::test::gifPaletteIndex (picture().getPixelAt (5, 5)) }) },
+        { "compressed GIF", gifFromImage (picture(), { false, -1, true }) },
     };
 }
 
@@ -96,9 +97,10 @@ TEST (PhotoDecoder, DecodesEachFormatToItsPixels)
     const auto gif = decode (all[3].bytes, all[3].bytes.getSize());
     const auto interlaced = decode (all[4].bytes, all[4].bytes.getSize());
     const auto transparent = decode (all[5].bytes, all[5].bytes.getSize());
+    const auto compressed = decode (all[6].bytes, all[6].bytes.getSize());
     const auto transparentIndex = kova::test::gifPaletteIndex (source.getPixelAt (5, 5));
 
-    for (const auto* image : { &png, &alpha, &jpeg, &gif, &interlaced, &transparent })
+    for (const auto* image : { &png, &alpha, &jpeg, &gif, &interlaced, &transparent, &compressed })
     {
         ASSERT_TRUE (image->isValid());
         EXPECT_EQ (image->getFormat(), juce::Image::ARGB);
@@ -126,6 +128,7 @@ TEST (PhotoDecoder, DecodesEachFormatToItsPixels)
             const auto paletted = kova::test::gifPaletteColour (kova::test::gifPaletteIndex (expected));
             EXPECT_EQ (gif.getPixelAt (x, y).getARGB(), paletted.getARGB());
             EXPECT_EQ (interlaced.getPixelAt (x, y).getARGB(), paletted.getARGB());
+            EXPECT_EQ (compressed.getPixelAt (x, y).getARGB(), paletted.getARGB());
             EXPECT_EQ (transparent.getPixelAt (x, y).getARGB(),
                        kova::test::gifPaletteIndex (expected) == transparentIndex ? 0u : paletted.getARGB());
 
@@ -218,6 +221,30 @@ TEST (PhotoDecoder, SizesTheDataCannotFillAreRefusedBeforeDecoding)
     // fail for want of memory or take seconds.
     for (const juce::MemoryBlock* bytes : { &png, &jpeg, &gif })
         EXPECT_FALSE (decode (*bytes, bytes->getSize()).isValid());
+}
+
+// One pixel of a picture with a palette of two colours, whose three-bit
+// codes are a clear code, the pixel's index and the end.
+TEST (PhotoDecoder, AGifIndexPastItsPaletteIsNoPhoto)
+{
+    const auto gifOfIndex = [] (int index)
+    {
+        const auto codes = 4 | (index << 3) | (5 << 6);
+        const juce::uint8 bytes[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 128, 0,
+                                      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, (juce::uint8) codes, (juce::uint8) (codes >> 8), 0, ';' };
+        return juce::MemoryBlock (bytes, sizeof (bytes));
+    };
+
+    const auto inPalette = gifOfIndex (1);
+    const auto image = decode (inPalette, inPalette.getSize());
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xffff8000u);
+
+    for (const int index : { 2, 3 })
+    {
+        const auto past = gifOfIndex (index);
+        EXPECT_FALSE (decode (past, past.getSize()).isValid()) << index;
+    }
 }
 
 TEST (PhotoDecoder, OtherBytesAreNoPhoto)

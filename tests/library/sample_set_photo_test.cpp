@@ -37,6 +37,9 @@ struct SetPhotoTest : ::testing::Test
         if (format == "gif")
             return gifFromImage (picture);
 
+        if (format == "compressed gif")
+            return gifFromImage (picture, { false, -1, true });
+
         juce::MemoryOutputStream out;
         std::unique_ptr<juce::ImageFileFormat> writer;
 
@@ -109,8 +112,9 @@ TEST_F (SetPhotoTest, AWholePhotoOfEachFormatShowsThePicture)
     const auto png = loadWithPhoto ("foto.png", encoded ("png")).photo;
     const auto jpg = loadWithPhoto ("foto.jpg", encoded ("jpg")).photo;
     const auto gif = loadWithPhoto ("foto.gif", encoded ("gif")).photo;
+    const auto compressedGif = loadWithPhoto ("comprimida.gif", encoded ("compressed gif")).photo;
 
-    for (const auto* image : { &png, &jpg, &gif })
+    for (const auto* image : { &png, &jpg, &gif, &compressedGif })
     {
         ASSERT_TRUE (image->isValid());
         EXPECT_EQ (image->getBounds(), picture.getBounds());
@@ -124,7 +128,9 @@ TEST_F (SetPhotoTest, AWholePhotoOfEachFormatShowsThePicture)
         {
             const auto expected = picture.getPixelAt (x, y);
             ASSERT_EQ (png.getPixelAt (x, y).getARGB(), expected.getARGB()) << x << ", " << y;
-            ASSERT_EQ (gif.getPixelAt (x, y).getARGB(), gifPaletteColour (gifPaletteIndex (expected)).getARGB()) << x << ", " << y;
+            const auto paletted = gifPaletteColour (gifPaletteIndex (expected)).getARGB();
+            ASSERT_EQ (gif.getPixelAt (x, y).getARGB(), paletted) << x << ", " << y;
+            ASSERT_EQ (compressedGif.getPixelAt (x, y).getARGB(), paletted) << x << ", " << y;
 
             const auto got = jpg.getPixelAt (x, y);
             ASSERT_EQ (got.getAlpha(), 255);

@@ -1,12 +1,14 @@
 #pragma once
 
 // GIF files written by the tests themselves (JUCE writes no GIF): an image
-// reduced to the 256 colours of an even 3-3-2 palette, its codes sent
-// uncompressed (a clear code before the table would widen them), so a test
-// knows where every pixel lies in the file.
+// reduced to the 256 colours of an even 3-3-2 palette. Its codes are sent
+// uncompressed (a clear code before the table would widen them), so that a
+// test knows where every pixel lies in the file, or compressed as GIF
+// encoders do, the codes widening as the table grows up to its 4096 entries.
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <map>
 #include <vector>
 
 namespace kova::test
@@ -16,6 +18,7 @@ struct GifOptions
 {
     bool interlaced = false;
     int transparentIndex = -1;   // a palette index drawn transparent, or none
+    bool compressed = false;
 };
 
 /** The 3-3-2 palette colour of an index. */
@@ -82,28 +85,74 @@ inline juce::MemoryBlock gifFromImage (const juce::Image& image, const GifOption
             rows.push_back (y);
     }
 
-    // Nine-bit codes, least significant bit first.
+    std::vector<int> indices;
+
+    for (const int y : rows)
+        for (int x = 0; x < w; ++x)
+            indices.push_back (gifPaletteIndex (image.getPixelAt (x, y)));
+
+    // Codes of the current width, least significant bit first.
     std::vector<juce::uint8> codes;
     juce::uint32 bits = 0;
-    int bitCount = 0;
+    int bitCount = 0, width = 9;
     const auto put = [&] (int code)
     {
         bits |= (juce::uint32) code << bitCount;
 
-        for (bitCount += 9; bitCount >= 8; bitCount -= 8, bits >>= 8)
+        for (bitCount += width; bitCount >= 8; bitCount -= 8, bits >>= 8)
             codes.push_back ((juce::uint8) bits);
     };
 
-    int sinceClear = 0;
-
-    for (const int y : rows)
+    if (options.compressed)
     {
-        for (int x = 0; x < w; ++x)
+        // The table maps a string's code and one more index to the code of
+        // the longer string; a full table starts again after a clear code.
+        std::map<int, int> table;
+        int next = 258;
+        put (256);
+        int current = indices.empty() ? 0 : indices.front();
+
+        for (size_t i = 1; i < indices.size(); ++i)
         {
-            if (sinceClear++ % 250 == 0)
+            const auto key = current * 256 + indices[i];
+
+            if (const auto found = table.find (key); found != table.end())
+            {
+                current = found->second;
+                continue;
+            }
+
+            put (current);
+
+            if (next < 4096)
+            {
+                table[key] = next++;
+
+                // The reader learns of each entry one code later.
+                if (next > (1 << width) && width < 12)
+                    ++width;
+            }
+            else
+            {
+                put (256);
+                table.clear();
+                next = 258;
+                width = 9;
+            }
+
+            current = indices[i];
+        }
+
+        put (current);
+    }
+    else
+    {
+        for (size_t i = 0; i < indices.size(); ++i)
+        {
+            if (i % 250 == 0)
                 put (256);
 
-            put (gifPaletteIndex (image.getPixelAt (x, y)));
+            put (indices[i]);
         }
     }
 
