@@ -92,7 +92,7 @@ namespace
     /** Decodes LZW codes into palette indices until pixels of them are
         out. The output grows only as codes yield it (a code yields at most
         4096), so a picture that declares more than its codes can fill costs
-        no more memory than the codes do. */
+        memory in proportion to the codes, not to what it declares. */
     class LzwDecoder
     {
     public:
@@ -118,6 +118,10 @@ namespace
 
                     if (! step (code, out, pixels))
                         return false;
+
+                    // Codes past a full picture are not read: long strings
+                    // of them would cost time and show nothing.
+                    ended = ended || out.size() >= pixels;
                 }
             }
 
