@@ -55,8 +55,8 @@ namespace
     constexpr juce::int64 maxIndexBytes = 64 << 20;
 
     /** Photos are shown a few hundred pixels wide; a header may declare any
-        size, and the decoder allocates what it declares. A file of a photo
-        of that many pixels takes a few megabytes. */
+        size, and the decoder allocates what it declares. A photo's file is
+        compressed: 64 MiB of it hold a picture far larger than a screen. */
     constexpr zel::PhotoLimits photoLimits { 64 << 20, 40'000'000 };
 
     /** The most frames a take file can hold. Formats that store samples as
