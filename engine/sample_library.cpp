@@ -1,5 +1,6 @@
 #include "engine/sample_library.h"
 #include "framework/input_guards.h"
+#include "framework/photo_decoder.h"
 #include "framework/shell_folders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,8 +60,9 @@ namespace
     constexpr juce::int64 maxIndexBytes = 64 << 20;
 
     /** Photos are shown a few hundred pixels wide; a header may declare any
-        size, and the decoder allocates what it declares. */
-    constexpr juce::int64 maxPhotoPixels = 40'000'000;
+        size, and the decoder allocates what it declares. A photo's file is
+        compressed: 64 MiB of it hold a picture far larger than a screen. */
+    constexpr zel::PhotoLimits photoLimits { 64 << 20, 40'000'000 };
 
     /** The most frames a take file can hold. Formats that store samples as
         they are hold no more than their bytes allow, whatever the header
@@ -153,15 +155,15 @@ namespace
     }
 
     /** A photo decoded, unless its header declares more pixels than any
-        photo needs. */
+        photo needs or it is damaged. */
     juce::Image readPhoto (const juce::File& file)
     {
         const auto size = zel::declaredImageSize (file);
 
-        if (! size || size->width <= 0 || size->height <= 0 || size->width * size->height > maxPhotoPixels)
+        if (! size || size->width <= 0 || size->height <= 0 || size->width * size->height > photoLimits.maxPixels)
             return {};
 
-        return juce::ImageFileFormat::loadFrom (file);
+        return zel::readPhotoFile (file, photoLimits);
     }
 
     /** "root" as an int; a number beyond the int range saturates rather

@@ -572,7 +572,7 @@ bool isRegularFile (const juce::File& file)
     return file != juce::File() && std::filesystem::is_regular_file (pathOf (file), error);
 }
 
-std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
+std::optional<juce::MemoryBlock> readFileBytes (const juce::File& file, juce::int64 maxBytes)
 {
     if (! isRegularFile (file) || file.getSize() > maxBytes)
         return std::nullopt;
@@ -588,7 +588,13 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     if (in.readIntoMemoryBlock (data, maxBytes + 1) > (size_t) maxBytes)
         return std::nullopt;
 
-    return textFromBytes (data.getData(), data.getSize());
+    return data;
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
+{
+    const auto data = readFileBytes (file, maxBytes);
+    return data ? std::optional (textFromBytes (data->getData(), data->getSize())) : std::nullopt;
 }
 
 juce::String textFromBytes (const void* data, size_t size)

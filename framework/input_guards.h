@@ -30,6 +30,10 @@ constexpr int maxXmlNames = 1024;
     folder, pipe, device or socket, whose reading could block or never end. */
 bool isRegularFile (const juce::File& file);
 
+/** The bytes of a regular file of at most maxBytes bytes; nothing when the
+    file is missing, unreadable, not a regular file or larger. */
+std::optional<juce::MemoryBlock> readFileBytes (const juce::File& file, juce::int64 maxBytes);
+
 /** Text from bytes that may be anything: UTF-16 with a byte-order mark,
     else UTF-8 when every sequence is well formed (JUCE's own check passes
     malformed ones, whose characters its text pointers then step over

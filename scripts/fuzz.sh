@@ -8,7 +8,7 @@
 #
 #   scripts/fuzz.sh [seconds per target] [target...]
 #
-# Targets: state, preset, index (all by default); 600 seconds by default.
+# Targets: state, preset, index, photo (all by default); 600 seconds by default.
 # KOVA_FUZZ_BUILD_DIR (default build-fuzz) and KOVA_FUZZ_WORKERS (parallel
 # processes per target, default 1) change where and how wide it runs.
 set -euo pipefail
@@ -17,7 +17,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(state preset index)
+((${#targets[@]})) || targets=(state preset index photo)
 
 build_dir="${KOVA_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 workers="${KOVA_FUZZ_WORKERS:-1}"
@@ -47,8 +47,8 @@ xvfb-run -a "$fuzz_dir/kova_fuzz_seeds" "$seeds"
 # Undefined behaviour stops a run, except what ubsan.supp lets pass.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$top/tests/fuzz/ubsan.supp"
 
-declare -A dict=([state]=xml.dict [preset]=xml.dict [index]=json.dict)
-declare -A max_len=([state]=16384 [preset]=8192 [index]=32768)
+declare -A dict=([state]=xml.dict [preset]=xml.dict [index]=json.dict [photo]=photo.dict)
+declare -A max_len=([state]=16384 [preset]=8192 [index]=32768 [photo]=16384)
 status=0
 
 for t in "${targets[@]}"; do

@@ -4,18 +4,58 @@
 //
 // <folder>/state: the state a host saves, after each factory preset;
 // <folder>/preset: every factory preset saved through the save dialog;
-// <folder>/index: the synthesised sample set's "index.json".
+// <folder>/index: the synthesised sample set's "index.json";
+// <folder>/photo: the synthesised set's photo, and small copies of it as
+// PNG with and without alpha, JPEG and GIF (plain, interlaced, with a
+// transparent colour).
 //
 // Saving a preset goes through a juce::AlertWindow, so this needs a display
 // (the test command runs under xvfb-run).
 
 #include "engine/processor.h"
+#include "framework/photo_decoder.h"
+#include "tests/support/gif_writer.h"
 #include "tests/support/x_errors.h"
 #include "tools/sample_set_maker.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+namespace
+{
+    bool writePhotoSeeds (const juce::File& photo, const juce::File& folder)
+    {
+        const auto picture = zel::readPhotoFile (photo, { 1 << 20, 1 << 20 });
+
+        if (! picture.isValid() || ! photo.copyFileTo (folder.getChildFile ("set.png")))
+            return false;
+
+        const auto small = picture.rescaled (40, 40);
+        auto translucent = small.createCopy();
+        translucent.multiplyAllAlphas (0.5f);
+
+        const auto write = [&] (const char* name, const juce::MemoryBlock& bytes)
+        {
+            return bytes.getSize() > 0 && folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+        };
+
+        const auto encoded = [] (juce::ImageFileFormat&& format, const juce::Image& image)
+        {
+            juce::MemoryOutputStream out;
+            return format.writeImageToStream (image, out) ? out.getMemoryBlock() : juce::MemoryBlock();
+        };
+
+        const auto transparent = kova::test::gifPaletteIndex (small.getPixelAt (20, 20));
+
+        return write ("small.png", encoded (juce::PNGImageFormat(), small.convertedToFormat (juce::Image::RGB)))
+            && write ("alpha.png", encoded (juce::PNGImageFormat(), translucent))
+            && write ("small.jpg", encoded (juce::JPEGImageFormat(), small))
+            && write ("small.gif", kova::test::gifFromImage (small))
+            && write ("interlaced.gif", kova::test::gifFromImage (small, { true, -1 }))
+            && write ("transparent.gif", kova::test::gifFromImage (small, { false, transparent }));
+    }
+}
 
 int main (int argc, char** argv)
 {
@@ -52,7 +92,7 @@ int main (int argc, char** argv)
         {
             out.deleteRecursively();
 
-            for (const auto* sub : { "state", "preset", "index" })
+            for (const auto* sub : { "state", "preset", "index", "photo" })
                 out.getChildFile (sub).createDirectory();
 
             KovaProcessor processor;
@@ -81,6 +121,9 @@ int main (int argc, char** argv)
                 result = 1;
 
             if (presets.getUserPresetFiles().size() != (int) presets.factoryPresets.size())
+                result = 1;
+
+            if (! writePhotoSeeds (set.getChildFile ("foto.png"), out.getChildFile ("photo")))
                 result = 1;
         }
     }

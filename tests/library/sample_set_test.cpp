@@ -1,5 +1,6 @@
 #include "library_fixture.h"
 #include "tests/support/fifo_probe.h"
+#include "tests/support/gif_writer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -676,7 +677,9 @@ TEST_F (SampleSetTest, PhotosDeclaringMorePixelsThanAnyPhotoAreNotDecoded)
         return withPhoto.photo;
     };
 
-    hostile::writeGif (dir / "small.gif", 5, 3);
+    // A whole picture: one whose codes stop short of its size is damaged.
+    const auto smallGif = gifFromImage (juce::Image (juce::Image::RGB, 5, 3, true));
+    ASSERT_TRUE ((dir / "small.gif").replaceWithData (smallGif.getData(), smallGif.getSize()));
     const auto small = loadWithPhoto ("small.gif");
     ASSERT_TRUE (small.isValid());
     EXPECT_EQ (small.getWidth(), 5);
