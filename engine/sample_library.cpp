@@ -148,11 +148,12 @@ namespace
     }
 
     /** A credit value as text: numbers and true or false in their text
-        form; an object or array, whose text form is a memory address or
-        "[Array]", as no text at all, so that the card's fallback shows. */
+        form; an object or array (to JUCE an array is an object too), whose
+        text form is a memory address or "[Array]", as no text at all, so
+        that the card's fallback shows. */
     juce::String creditText (const juce::var& value)
     {
-        return value.isObject() || value.isArray() ? juce::String() : value.toString();
+        return value.isObject() ? juce::String() : value.toString();
     }
 
     /** A photo decoded, unless its header declares more pixels than any
