@@ -154,6 +154,15 @@ namespace
         return take;
     }
 
+    /** A credit value as text: numbers and true or false in their text
+        form; an object or array (to JUCE an array is an object too), whose
+        text form is a memory address or "[Array]", as no text at all, so
+        that the card's fallback shows. */
+    juce::String creditText (const juce::var& value)
+    {
+        return value.isObject() ? juce::String() : value.toString();
+    }
+
     /** A photo decoded, unless its header declares more pixels than any
         photo needs or it is damaged. */
     juce::Image readPhoto (const juce::File& file)
@@ -230,12 +239,12 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
 
     if (credit.isObject())
     {
-        name       = credit.getProperty ("name", {}).toString();
-        instrument = credit.getProperty ("instrument", {}).toString();
-        bio        = credit.getProperty ("bio", {}).toString();
-        social     = credit.getProperty ("social", {}).toString();
-        social_url = credit.getProperty ("social_url", {}).toString();
-        city       = credit.getProperty ("city", {}).toString();
+        name       = creditText (credit.getProperty ("name", {}));
+        instrument = creditText (credit.getProperty ("instrument", {}));
+        bio        = creditText (credit.getProperty ("bio", {}));
+        social     = creditText (credit.getProperty ("social", {}));
+        social_url = creditText (credit.getProperty ("social_url", {}));
+        city       = creditText (credit.getProperty ("city", {}));
 
         const auto photoFile = fileInSet (folder, credit.getProperty ("photo", {}).toString());
 
@@ -244,7 +253,7 @@ bool LibraryData::load (const juce::File& folder, juce::Thread* owner)
     }
     else
     {
-        bio = credit.toString();
+        bio = creditText (credit);
     }
 
     juce::AudioFormatManager formats;

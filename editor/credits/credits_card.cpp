@@ -1,6 +1,7 @@
 #include "editor/credits/credits_card.h"
 
 #include "editor/accent.h"
+#include "editor/credits/card_text.h"
 #include "editor/credits/web_link.h"
 #include "engine/processor.h"
 #include "framework/shared_gfx.h"
@@ -39,9 +40,10 @@ namespace
     void drawLine (juce::Graphics& g, const juce::String& text, float height, int style, juce::Colour colour,
                    juce::Rectangle<float> area, juce::Justification justification = juce::Justification::centredLeft)
     {
-        g.setFont (zel::makeFont (height, style));
+        const auto font = zel::makeFont (height, style);
+        g.setFont (font);
         g.setColour (colour);
-        g.drawText (text, area, justification, false);
+        g.drawText (textTheBoxCanShow (text, font, area.getWidth(), 1), area, justification, false);
     }
 }
 
@@ -168,10 +170,13 @@ void Credits::paint (juce::Graphics& g)
                          ? credits.bio
                          : juce::String ("Cada nota de los modos Bass Real, Largo y Corto es una toma real, tocada por "
                                          "un bajista y limpiada nota por nota para KOVA.");
-    g.setFont (zel::makeFont (13.0f, 0));
+    const auto bioFont = zel::makeFont (13.0f, 0);
+    constexpr int bioLines = 5;
+    g.setFont (bioFont);
     g.setColour (juce::Colour (0xD9FFFFFF));
-    g.drawFittedText (bio, { juce::roundToInt (X), juce::roundToInt (Y + 100.0f), 370, 100 },
-                      juce::Justification::topLeft, 5, 1.0f);
+    g.drawFittedText (biographyToFit (bio, bioFont, 370.0f, bioLines),
+                      { juce::roundToInt (X), juce::roundToInt (Y + 100.0f), 370, 100 },
+                      juce::Justification::topLeft, bioLines, 1.0f);
 
     if (credits.social.isNotEmpty())
     {

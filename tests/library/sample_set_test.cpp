@@ -301,6 +301,12 @@ INSTANTIATE_TEST_SUITE_P (
         CreditCase { "partial object with a number", R"({"name": "Ana", "city": 1984})", "Ana", "", "", "", "", "1984" },
         CreditCase { "plain string", R"("Una biografía sola")", "", "", "Una biografía sola", "", "", "" },
         CreditCase { "number", "7", "", "", "7", "", "", "" },
+        CreditCase { "numbers and true or false in their text form", R"({"name": 12, "instrument": true, "bio": 1.5, "city": false})",
+                     "12", "1", "1.5", "", "", "0" },
+        CreditCase { "objects and arrays as empty", R"({"name": {"first": "Ana"}, "instrument": ["Bajo"], "bio": {},
+                                                      "social": [], "social_url": {"url": "https://example.com"}, "city": [1]})",
+                     "", "", "", "", "", "" },
+        CreditCase { "array", R"(["Una biografía"])", "", "", "", "", "", "" },
         CreditCase { "missing photo", R"({"name": "Ana", "photo": "nadie.png"})", "Ana", "", "", "", "", "" },
         CreditCase { "absent", nullptr, "", "", "", "", "", "" }),
     [] (const auto& info) { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });

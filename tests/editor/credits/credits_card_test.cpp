@@ -292,6 +292,61 @@ TEST (Credits, ALongBiographyStaysInItsBox)
     EXPECT_GT (ink.getHeight(), 55);   // five lines of 13 px, not four
 }
 
+TEST (Credits, ABiographyStaysInItsBoxWhateverItsLineBreaks)
+{
+    const auto render = [] (const juce::String& bio)
+    {
+        test::TempFolder temp;
+        writeCreditSet (temp.folder, { "Nombre", {}, bio, "@social", {}, {}, {} });
+        Card card;
+        EXPECT_TRUE (test::loadSet (card.processor, temp.folder));
+        return test::renderClear (card.credits);
+    };
+
+    const auto oneLine = render (utf8 ("Una línea."));
+    const juce::Rectangle<int> box (textX, textY + 100, 370, 100);
+
+    struct Case
+    {
+        const char* what;
+        juce::String bio;
+        bool showsText = true;
+    };
+
+    const Case cases[] = {
+        { "twenty lines", juce::String::repeatedString (utf8 ("línea\n"), 20) },
+        { "twenty lines with Windows line ends", juce::String::repeatedString (utf8 ("línea\r\n"), 20) },
+        { "1600 characters, then one more line", juce::String::repeatedString (utf8 ("Tocó en estudios. "), 89).substring (0, 1600) + "\nfin" },
+        { "a word of 1600 characters, then one more line", juce::String::repeatedString ("a", 1600) + "\nfin" },
+        { "one line, then a word wider than the box", "fin\n" + juce::String::repeatedString ("a", 1600) },
+        { "four paragraphs of two lines", juce::String::repeatedString (utf8 ("Tocó en orquestas y en estudios durante años, de gira "
+                                                                              "y en casa, con amigos y con maestros.\n"), 4) },
+        { "its text past the fifth line", juce::String::repeatedString ("\n", 30) + "fin", false },
+    };
+
+    for (const auto& [what, bio, showsText] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto image = render (bio);
+
+        // Everything outside the biography's box, link box and "Cerrar"
+        // included, is as with a one-line biography.
+        int changed = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! box.contains (x, y) && image.getPixelAt (x, y) != oneLine.getPixelAt (x, y))
+                    ++changed;
+
+        EXPECT_EQ (changed, 0);
+
+        // Inside it, five lines of 13 px at most.
+        const auto ink = inkIn (image, box);
+        EXPECT_EQ (ink.isEmpty(), ! showsText);
+        EXPECT_LE (ink.getBottom(), box.getY() + 5 * 13 + 1);
+    }
+}
+
 //==============================================================================
 TEST (Credits, PhotoCoversItsBox)
 {
