@@ -24,13 +24,6 @@ namespace
             return data[position++];
         }
 
-        std::optional<int> littleEndianShort()
-        {
-            const auto low = next();
-            const auto high = next();
-            return low && high ? std::optional (*low | (*high << 8)) : std::nullopt;
-        }
-
         const juce::uint8* take (size_t n)
         {
             if (n > size - position)

@@ -11,12 +11,20 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
     std::string privateHome;
+    pid_t ownerProcess = 0;
 
+    // A forked child that exits runs this too: only the process that made
+    // the folder removes it.
     void removePrivateHome()
     {
+        if (::getpid() != ownerProcess)
+            return;
+
         std::error_code ignored;
         std::filesystem::remove_all (privateHome, ignored);
     }
@@ -33,6 +41,7 @@ int main (int argc, char** argv)
     // Removed at exit rather than at the end of main, so that a test's child
     // run that ends with std::exit leaves no folder behind either.
     privateHome = home;
+    ownerProcess = ::getpid();
     std::atexit (removePrivateHome);
 
     ::setenv ("HOME", home, 1);
